@@ -1,0 +1,149 @@
+// The copy kernels against the plain reference loop, for every instruction-set
+// flavour this CPU runs, plus the frame bounds on both sides of the copy.
+#include "copy_kernels.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct frame_size {
+    std::size_t width, height;
+};
+
+// Full-tile sizes, ragged edges on either side, single rows and columns, empty maps.
+const frame_size kSizes[] = {{640, 480}, {320, 240}, {1280, 1024}, {1, 1},   {1, 37},
+                             {37, 1},    {17, 13},   {641, 479},   {15, 31}, {16, 32},
+                             {33, 47},   {0, 0},     {0, 5},       {5, 0}};
+
+// A source map at the very end of a readable region, with an inaccessible
+// page right after it, so a read past the last sample faults.
+template <class T>
+class fenced_source {
+public:
+    explicit fenced_source(std::size_t count) : count_(count) {
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t bytes = count * sizeof(T);
+        length_ = (bytes + page_ - 1) / page_ * page_ + page_;
+        base_ = static_cast<std::uint8_t*>(
+            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+        mprotect(base_ + length_ - page_, page_, PROT_NONE);
+        data_ = reinterpret_cast<T*>(base_ + length_ - page_ - bytes);
+        for (std::size_t i = 0; i < count; ++i) data_[i] = static_cast<T>(i * 2654435761u >> 7);
+    }
+    ~fenced_source() { munmap(base_, length_); }
+    fenced_source(const fenced_source&) = delete;
+    fenced_source& operator=(const fenced_source&) = delete;
+    const T* data() const { return data_; }
+
+private:
+    std::size_t count_, page_, length_;
+    std::uint8_t* base_;
+    T* data_;
+};
+
+// A destination with guard elements on both sides that must stay untouched.
+template <class T>
+struct guarded_destination {
+    static constexpr std::size_t kGuard = 64;
+    static constexpr T kPattern = static_cast<T>(0xA5A5);
+    std::vector<T> storage;
+    explicit guarded_destination(std::size_t count) : storage(count + 2 * kGuard, kPattern) {}
+    T* data() { return storage.data() + kGuard; }
+    std::vector<T> contents() const {
+        return {storage.begin() + kGuard, storage.end() - kGuard};
+    }
+    bool guards_intact() const {
+        for (std::size_t i = 0; i < kGuard; ++i)
+            if (storage[i] != kPattern || storage[storage.size() - 1 - i] != kPattern) return false;
+        return true;
+    }
+};
+
+struct variant_case {
+    const rgbd::detail::kernel_variant* variant;  // nullptr: the public, dispatched kernels
+    frame_size size;
+};
+
+std::vector<variant_case> all_cases() {
+    std::size_t count = 0;
+    const rgbd::detail::kernel_variant* variants = rgbd::detail::supported_kernel_variants(count);
+    std::vector<variant_case> cases;
+    for (const frame_size& size : kSizes) {
+        cases.push_back({nullptr, size});
+        for (std::size_t i = 0; i < count; ++i) cases.push_back({&variants[i], size});
+    }
+    return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<variant_case>& info) {
+    return std::string(info.param.variant ? info.param.variant->name : "dispatched") + "_" +
+           std::to_string(info.param.size.width) + "x" + std::to_string(info.param.size.height);
+}
+
+class copy_matches_reference : public testing::TestWithParam<variant_case> {};
+
+TEST_P(copy_matches_reference, rgb24) {
+    const auto [variant, size] = GetParam();
+    const std::size_t samples = size.width * size.height * 3;
+    fenced_source<std::uint8_t> map(samples);
+    guarded_destination<std::uint8_t> planes(samples), expected(samples);
+    rgbd::reference_copy_rgb24_to_planes(map.data(), size.width, size.height, expected.data());
+    if (variant)
+        variant->rgb24(map.data(), size.width, size.height, planes.data());
+    else
+        rgbd::copy_rgb24_to_planes(map.data(), size.width, size.height, planes.data());
+    EXPECT_TRUE(planes.guards_intact());
+    EXPECT_TRUE(planes.contents() == expected.contents());
+}
+
+TEST_P(copy_matches_reference, u16) {
+    const auto [variant, size] = GetParam();
+    const std::size_t samples = size.width * size.height;
+    fenced_source<std::uint16_t> map(samples);
+    guarded_destination<std::uint16_t> columns(samples), expected(samples);
+    rgbd::reference_copy_u16_to_columns(map.data(), size.width, size.height, expected.data());
+    if (variant)
+        variant->u16(map.data(), size.width, size.height, columns.data());
+    else
+        rgbd::copy_u16_to_columns(map.data(), size.width, size.height, columns.data());
+    EXPECT_TRUE(columns.guards_intact());
+    EXPECT_TRUE(columns.contents() == expected.contents());
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, copy_matches_reference, testing::ValuesIn(all_cases()),
+                         case_name);
+
+// The oracle itself, on hand-placed pixels: map row 0, column 1 is host row 1,
+// column 2 (1-based) with red, green, blue in planes 1..3.
+TEST(reference_layout, rgb24_pixel_lands_in_its_row_column_and_planes) {
+    const std::size_t width = 4, height = 3, plane = width * height;
+    std::vector<std::uint8_t> map(plane * 3, 0), planes(plane * 3, 0);
+    map[(0 * width + 1) * 3 + 0] = 10;
+    map[(0 * width + 1) * 3 + 1] = 20;
+    map[(0 * width + 1) * 3 + 2] = 30;
+    rgbd::reference_copy_rgb24_to_planes(map.data(), width, height, planes.data());
+    const std::size_t at = 1 * height + 0;
+    EXPECT_EQ(planes[at], 10);
+    EXPECT_EQ(planes[plane + at], 20);
+    EXPECT_EQ(planes[2 * plane + at], 30);
+}
+
+// An IR sample at map row 2, column 5 is host row 3, column 6 (1-based).
+TEST(reference_layout, u16_sample_lands_in_its_row_and_column) {
+    const std::size_t width = 7, height = 4;
+    std::vector<std::uint16_t> map(width * height, 0), columns(width * height, 0);
+    map[2 * width + 5] = 0xBEEF;
+    rgbd::reference_copy_u16_to_columns(map.data(), width, height, columns.data());
+    EXPECT_EQ(columns[5 * height + 2], 0xBEEF);
+    columns[5 * height + 2] = 0;
+    EXPECT_EQ(std::vector<std::uint16_t>(width * height, 0), columns);
+}
+
+}  // namespace
