@@ -1,0 +1,60 @@
+// Host glue shared by every plug-in: errors, argument checks and the plug-in's lifetime.
+#pragma once
+
+#include <mex.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The one symbol a plug-in exports; everything else is hidden so that plug-ins cannot bind to each
+// other's copies of OpenNI's inline wrapper code.
+extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                                                  const mxArray* prhs[]);
+
+namespace rgbd {
+
+// A failure to report to the host as an error with an identifier ("rgbd:...").
+class Error : public std::runtime_error {
+ public:
+  Error(std::string id, const std::string& message) : std::runtime_error(message), id_(std::move(id)) {}
+  const char* id() const { return id_.c_str(); }
+
+ private:
+  std::string id_;
+};
+
+// Runs a plug-in's body and turns what it throws into a host error. The host error is raised only
+// after every local of the body is gone, so that nothing leaks whichever way the host unwinds.
+void raise_pending_error();
+bool store_error(const char* id, const char* message);
+
+template <class Body>
+void run_plugin(Body&& body) {
+  bool failed = false;
+  try {
+    body();
+  } catch (const Error& e) {
+    failed = store_error(e.id(), e.what());
+  } catch (const std::bad_alloc&) {
+    failed = store_error("rgbd:outOfMemory", "Out of memory.");
+  } catch (const std::exception& e) {
+    failed = store_error("rgbd:internal", e.what());
+  }
+  if (failed) raise_pending_error();
+}
+
+// Argument checks; each throws Error with a message that names the function and the argument.
+void require_arg_count(const char* function, int nrhs, int min_args, int max_args);
+void require_output_count(const char* function, int nlhs, int max_outputs);
+bool is_real_scalar(const mxArray* a);                // numeric or logical, real, dense, one element
+double require_real_scalar(const char* function, const mxArray* a, const char* what);
+std::string require_text(const char* function, const mxArray* a, const char* what);
+
+// Truncates toward zero to a 32-bit signed integer; NaN gives 0 and out-of-range values saturate.
+std::int32_t truncate_to_int32(double value);
+
+// The double scalar of a numeric or logical array (its first element).
+double scalar_of(const mxArray* a);
+
+}  // namespace rgbd

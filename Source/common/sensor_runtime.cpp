@@ -1,0 +1,338 @@
+#include "sensor_runtime.hpp"
+
+#include <array>
+#include <new>
+#include <set>
+#include <utility>
+
+#include "address_arena.hpp"
+
+// The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
+// they are the calls whose semantics the handles rely on (a forced shutdown of the whole context).
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#pragma GCC diagnostic ignored "-Wattribute-warning"
+
+namespace rgbd {
+namespace {
+
+// Node kinds in the order of the configuration route's enumeration: image, depth, IR, scene, user, hands.
+enum ListKind { kImageList, kDepthList, kIrList, kSceneList, kUserList, kHandsList, kListCount };
+constexpr std::array<XnProductionNodeType, kListCount> kListTypes = {
+    XN_NODE_TYPE_IMAGE, XN_NODE_TYPE_DEPTH, XN_NODE_TYPE_IR, XN_NODE_TYPE_SCENE, XN_NODE_TYPE_USER,
+    XN_NODE_TYPE_HANDS};
+
+// A set of sensors sharing one context, with the node lists enumerated in that context.
+struct ContextSet {
+  xn::Context context;
+  std::array<xn::NodeInfoList, kListCount> lists;
+  int live_opens = 0;
+  bool enumerated = false;     // the configuration route initialised it and filled the lists
+  bool from_config = false;    // later configuration opens may join it
+};
+
+// The nine objects of one open, in one arena slot.
+struct OpenRecord {
+  xn::DepthGenerator depth;
+  xn::ImageGenerator image;
+  xn::IRGenerator ir;
+  xn::UserGenerator user;
+  xn::SceneAnalyzer scene;
+  xn::HandsGenerator hands;
+  xn::DepthMetaData depth_md;
+  xn::ImageMetaData image_md;
+  xn::IRMetaData ir_md;
+  ContextSet* set = nullptr;
+
+  SensorObjects objects() {
+    return {&set->context, &depth, &image, &ir, &user, &scene, &hands, &depth_md, &image_md, &ir_md};
+  }
+};
+static_assert(sizeof(OpenRecord) <= AddressArena::kSlotSize, "an open must fit one arena slot");
+static_assert(sizeof(ContextSet) <= AddressArena::kSlotSize, "a set must fit one arena slot");
+
+bool same_objects(const SensorObjects& a, const SensorObjects& b) {
+  return a.context == b.context && a.depth == b.depth && a.image == b.image && a.ir == b.ir &&
+         a.user == b.user && a.scene == b.scene && a.hands == b.hands && a.depth_md == b.depth_md &&
+         a.image_md == b.image_md && a.ir_md == b.ir_md;
+}
+
+// Process-wide state. It is never destroyed: at process exit OpenNI's modules may already be gone,
+// and nothing must run into them from a static destructor.
+struct Registry {
+  AddressArena arena;
+  std::set<OpenRecord*> opens;
+  std::set<ContextSet*> sets;
+  ContextSet* current = nullptr;  // the set that configuration opens with an index other than 0 join
+  std::int32_t sensor_count = 1;
+  int loaded_plugins = 0;
+};
+
+Registry& registry() {
+  static Registry* instance = new Registry;
+  return *instance;
+}
+
+template <class T>
+T* construct_in_slot() {
+  void* slot = registry().arena.take();
+  try {
+    return new (slot) T();
+  } catch (...) {
+    registry().arena.release(slot);
+    throw;
+  }
+}
+
+template <class T>
+void destroy_in_slot(T* object) {
+  object->~T();
+  registry().arena.release(object);
+}
+
+ContextSet* new_set() {
+  ContextSet* set = construct_in_slot<ContextSet>();
+  registry().sets.insert(set);
+  registry().current = set;
+  return set;
+}
+
+// Frees a set whose last open is gone; the context object releases what it still holds.
+void free_set(ContextSet* set) {
+  Registry& r = registry();
+  r.sets.erase(set);
+  if (r.current == set) r.current = nullptr;
+  destroy_in_slot(set);
+}
+
+OpenRecord* find_live(const SensorObjects& objects) {
+  Registry& r = registry();
+  // Only the address of the depth generator is used to look the open up: the comparison of all
+  // ten addresses below decides, and nothing is dereferenced before the lookup succeeds.
+  for (OpenRecord* record : r.opens) {
+    if (&record->depth == objects.depth) {
+      return same_objects(record->objects(), objects) ? record : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void stop_if_generating(xn::Generator& generator, bool flagged) {
+  if (flagged && generator.IsValid() && generator.IsGenerating()) generator.StopGenerating();
+}
+
+// Removes a live open; shuts its set down when it was the set's last open.
+void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised) {
+  Registry& r = registry();
+  ContextSet* set = record->set;
+  const bool last_of_set = set->live_opens == 1;
+
+  stop_if_generating(record->hands, flags.hands);
+  stop_if_generating(record->scene, flags.scene);
+  stop_if_generating(record->image, flags.image);
+  stop_if_generating(record->depth, flags.depth);
+  stop_if_generating(record->ir, flags.ir);
+  stop_if_generating(record->user, flags.user);
+
+  if (context_initialised && last_of_set && set->context.GetUnderlyingObject() != nullptr) {
+    set->context.Shutdown();
+  }
+
+  r.opens.erase(record);
+  destroy_in_slot(record);  // metadata objects, then generators, which release their nodes
+
+  set->live_opens -= 1;
+  if (last_of_set) free_set(set);
+}
+
+// Lets generator hold the node of the list entry at index, creating its production tree.
+// Returns the number of entries walked; found tells whether the index named an entry.
+int select_sensor(xn::NodeInfoList& list, xn::Context& context, xn::ProductionNode& generator,
+                  std::int32_t index, bool& found) {
+  int position = 0;
+  found = false;
+  for (xn::NodeInfoList::Iterator it = list.Begin(); it != list.End(); ++it, ++position) {
+    if (position == index) {
+      found = true;
+      xn::NodeInfo info = *it;
+      context.CreateProductionTree(info, generator);
+    }
+  }
+  registry().sensor_count = position;
+  return position;
+}
+
+const char* kind_name(ListKind kind) {
+  static const char* const names[kListCount] = {"image", "depth", "IR", "scene", "user", "hands"};
+  return names[kind];
+}
+
+std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
+  if (index < 0 || index >= entries) {
+    return "Sensor index " + std::to_string(index) + " is out of range: " + std::to_string(entries) +
+           " sensor(s) with a " + kind_name(kind) + " node were found.";
+  }
+  return std::string("The ") + kind_name(kind) + " node of sensor " + std::to_string(index) +
+         " could not be created.";
+}
+
+}  // namespace
+
+namespace runtime {
+
+SensorObjects allocate_open(bool start_new_set) {
+  Registry& r = registry();
+  ContextSet* set = r.current;
+  const bool joinable = set != nullptr && set->from_config && set->live_opens > 0;
+  if (start_new_set || !joinable) set = new_set();
+  OpenRecord* record = nullptr;
+  try {
+    record = construct_in_slot<OpenRecord>();
+  } catch (...) {
+    if (set->live_opens == 0) free_set(set);
+    throw;
+  }
+  record->set = set;
+  set->live_opens += 1;
+  r.opens.insert(record);
+  return record->objects();
+}
+
+std::int32_t sensor_count() { return registry().sensor_count; }
+
+OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
+  OpenOutcome outcome;
+  xn::Context& context = *objects.context;
+  xn::EnumerationErrors errors;
+  outcome.status = context.InitFromXmlFile(path, &errors);
+  if (outcome.status == XN_STATUS_NO_NODE_PRESENT) {
+    char text[1024] = {0};
+    errors.ToString(text, sizeof text);
+    outcome.message = std::string(text) + "\n";
+    return outcome;
+  }
+  if (outcome.status != XN_STATUS_OK) {
+    outcome.message = std::string("Open failed: ") + xnGetStatusString(outcome.status) + "\n Check whether " +
+                      path + " is available.\n";
+    return outcome;
+  }
+
+  NodeFlags& flags = outcome.flags;
+  flags.depth = context.FindExistingNode(XN_NODE_TYPE_DEPTH, *objects.depth) == XN_STATUS_OK;
+  if (flags.depth) objects.depth->GetMetaData(*objects.depth_md);
+  flags.image = context.FindExistingNode(XN_NODE_TYPE_IMAGE, *objects.image) == XN_STATUS_OK;
+  if (flags.image) objects.image->GetMetaData(*objects.image_md);
+  flags.ir = context.FindExistingNode(XN_NODE_TYPE_IR, *objects.ir) == XN_STATUS_OK;
+  if (flags.ir) objects.ir->GetMetaData(*objects.ir_md);
+  if (context.FindExistingNode(XN_NODE_TYPE_USER, *objects.user) != XN_STATUS_OK) {
+    flags.user = true;
+    objects.user->Create(context, nullptr, nullptr);
+  }
+  flags.scene = context.FindExistingNode(XN_NODE_TYPE_SCENE, *objects.scene) == XN_STATUS_OK;
+  flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;
+
+  context.StartGeneratingAll();
+  context.WaitAnyUpdateAll();
+  return outcome;
+}
+
+OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
+  OpenOutcome outcome;
+  OpenRecord* record = find_live(objects);
+  ContextSet& set = *record->set;
+  xn::Context& context = set.context;
+  set.from_config = true;
+
+  // The first open of a set initialises its context and lists the nodes the devices offer.
+  if (!set.enumerated) {
+    set.enumerated = true;
+    context.Init();
+    for (int kind = 0; kind < kListCount; ++kind) {
+      context.EnumerateProductionTrees(kListTypes[kind], nullptr, set.lists[kind], nullptr);
+    }
+  }
+
+  struct MapNode {
+    const std::optional<NodeSettings>& settings;
+    ListKind kind;
+    xn::MapGenerator& generator;
+    bool& flag;
+  };
+  NodeFlags& flags = outcome.flags;
+  const MapNode map_nodes[] = {
+      {config.image, kImageList, *objects.image, flags.image},
+      {config.depth, kDepthList, *objects.depth, flags.depth},
+      {config.ir, kIrList, *objects.ir, flags.ir},
+      {config.scene, kSceneList, *objects.scene, flags.scene},
+  };
+  auto refuse = [&](ListKind kind, int entries) {
+    outcome.refused = true;
+    outcome.message = describe_missing(kind, index, entries);
+    return outcome;
+  };
+
+  bool found = false;
+  for (const MapNode& node : map_nodes) {
+    if (!node.settings) continue;
+    const int entries = select_sensor(set.lists[node.kind], context, node.generator, index, found);
+    if (!node.generator.IsValid()) return refuse(node.kind, entries);
+    XnMapOutputMode mode;
+    mode.nXRes = static_cast<XnUInt32>(node.settings->width);
+    mode.nYRes = static_cast<XnUInt32>(node.settings->height);
+    mode.nFPS = static_cast<XnUInt32>(node.settings->fps);
+    node.generator.SetMapOutputMode(mode);
+    node.generator.StartGenerating();
+    node.generator.GetMirrorCap().SetMirror(node.settings->mirror);
+    node.flag = true;
+  }
+
+  if (config.hands) {
+    const int entries = select_sensor(set.lists[kHandsList], context, *objects.hands, index, found);
+    if (!objects.hands->IsValid()) return refuse(kHandsList, entries);
+    // A created generator that never generates would hold up every wait for all generators.
+    objects.hands->StartGenerating();
+    flags.hands = true;
+  }
+
+  if (config.user) {
+    const int entries = select_sensor(set.lists[kUserList], context, *objects.user, index, found);
+    if (!found) return refuse(kUserList, entries);
+    // A user generator created in the context replaces the selected one when creation succeeds.
+    objects.user->Create(context, nullptr, nullptr);
+    if (!objects.user->IsValid()) return refuse(kUserList, entries);
+    objects.user->StartGenerating();
+    flags.user = true;
+  }
+  return outcome;
+}
+
+bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
+
+int live_handles_sharing(const xn::Context* context) {
+  for (ContextSet* set : registry().sets) {
+    if (&set->context == context) return set->live_opens;
+  }
+  return 0;
+}
+
+void close(const SensorObjects& objects, const NodeFlags& flags, bool context_initialised) {
+  if (OpenRecord* record = find_live(objects)) retire(record, flags, context_initialised);
+}
+
+void close_all() {
+  Registry& r = registry();
+  NodeFlags all;
+  all.depth = all.image = all.ir = all.scene = all.hands = all.user = true;
+  while (!r.opens.empty()) retire(*r.opens.begin(), all, true);
+}
+
+int live_count() { return static_cast<int>(registry().opens.size()); }
+
+void plugin_loaded() { registry().loaded_plugins += 1; }
+
+void plugin_unloaded() {
+  Registry& r = registry();
+  if (--r.loaded_plugins == 0) close_all();
+}
+
+}  // namespace runtime
+}  // namespace rgbd

@@ -1,0 +1,108 @@
+// The toolbox's runtime library: owns every native object that a sensor handle names.
+//
+// All ten plug-ins link this one shared library. It allocates the OpenNI wrapper objects, acquires
+// and releases their nodes and keeps the registry of live handles, so that
+//  - an object is freed once, by the library that allocated it, from one heap;
+//  - the shutdown callbacks that OpenNI's wrapper classes register point into code that stays
+//    loaded (the library is linked with -z nodelete);
+//  - every plug-in can ask whether the addresses in a handle still name a live sensor before it
+//    touches any of them.
+// The library knows nothing of the host: the plug-ins translate host arrays to and from these types.
+#pragma once
+
+#include <XnCppWrapper.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#define RGBD_RUNTIME_API __attribute__((visibility("default")))
+
+namespace rgbd {
+
+// The ten objects a handle names, in the order of the handle's address fields.
+struct SensorObjects {
+  xn::Context* context = nullptr;
+  xn::DepthGenerator* depth = nullptr;
+  xn::ImageGenerator* image = nullptr;
+  xn::IRGenerator* ir = nullptr;
+  xn::UserGenerator* user = nullptr;
+  xn::SceneAnalyzer* scene = nullptr;
+  xn::HandsGenerator* hands = nullptr;
+  xn::DepthMetaData* depth_md = nullptr;
+  xn::ImageMetaData* image_md = nullptr;
+  xn::IRMetaData* ir_md = nullptr;
+};
+
+// Which nodes an open set up.
+struct NodeFlags {
+  bool depth = false;
+  bool image = false;
+  bool ir = false;
+  bool scene = false;
+  bool hands = false;
+  bool user = false;
+};
+
+// Map settings of one node asked for in a configuration struct.
+struct NodeSettings {
+  std::int32_t width = 640;
+  std::int32_t height = 480;
+  std::int32_t fps = 30;
+  bool mirror = true;
+};
+
+// The nodes a configuration struct asks for; a kind that is absent is not opened.
+struct SensorConfig {
+  std::optional<NodeSettings> image, depth, ir, scene, hands, user;
+};
+
+// Outcome of one route of an open.
+struct OpenOutcome {
+  XnStatus status = XN_STATUS_OK;  // the initialisation's status; not OK fails the open
+  std::string message;             // what to show the user when the open failed
+  NodeFlags flags;                 // nodes the route set up
+  bool refused = false;            // the request cannot be served: nothing should be kept
+};
+
+namespace runtime {
+
+// Allocates the nine per-open objects. With new_set, or when the current set of sensors has no
+// live handle left, a new context object starts a new set; otherwise the open joins the current
+// set. The open is live (is_live) from here until close or discard.
+RGBD_RUNTIME_API SensorObjects allocate_open(bool new_set);
+
+// The sensor count that handles report in num_sensors.
+RGBD_RUNTIME_API std::int32_t sensor_count();
+
+// The XML route: initialises the open's (new) context from the file and finds its nodes.
+RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path);
+
+// The configuration route: initialises the set's context when index is 0, then creates the nodes
+// that config asks for on the sensor at that index.
+RGBD_RUNTIME_API OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config,
+                                              std::int32_t index);
+
+// True when objects are exactly the objects of one live open.
+RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);
+
+// Number of live opens that share the context object of objects (0 when it is not live).
+RGBD_RUNTIME_API int live_handles_sharing(const xn::Context* context);
+
+// Closes a live open: stops its flagged generators, frees its objects and, when it is the last
+// live open of its set, shuts the shared context down and frees it.
+RGBD_RUNTIME_API void close(const SensorObjects& objects, const NodeFlags& flags, bool context_initialised);
+
+// Closes every live open (used when the last plug-in is unloaded).
+RGBD_RUNTIME_API void close_all();
+
+// Number of live opens in the process.
+RGBD_RUNTIME_API int live_count();
+
+// Plug-ins announce their loading and unloading; when the last one goes, every sensor is closed so
+// that no device stays claimed and no handle from before stays usable.
+RGBD_RUNTIME_API void plugin_loaded();
+RGBD_RUNTIME_API void plugin_unloaded();
+
+}  // namespace runtime
+}  // namespace rgbd

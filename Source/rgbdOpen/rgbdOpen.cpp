@@ -1,0 +1,124 @@
+// rgbdOpen: opens an RGB-D sensor from an OpenNI XML file or a configuration struct.
+//   handle = rgbdOpen(xml_path)
+//   handle = rgbdOpen(config)
+//   handle = rgbdOpen(config, sensor_index)
+#include <string>
+
+#include "mex_glue.hpp"
+#include "sensor_handle.hpp"
+
+using namespace rgbd;
+
+namespace {
+
+constexpr const char* kFunction = "rgbdOpen";
+
+// The settings of one node's sub-struct; fields that are missing keep their defaults.
+NodeSettings read_node_settings(const mxArray* sub, const char* node_field) {
+  NodeSettings settings;
+  if (sub == nullptr || !mxIsStruct(sub) || mxGetNumberOfElements(sub) == 0) return settings;
+  auto read = [&](const char* name) -> const mxArray* {
+    const mxArray* value = mxGetField(sub, 0, name);
+    if (value != nullptr && !is_real_scalar(value)) {
+      throw Error("rgbd:invalidConfig", std::string(node_field) + "." + name +
+                                            " must be a real numeric scalar.");
+    }
+    return value;
+  };
+  if (const mxArray* v = read("width")) settings.width = truncate_to_int32(scalar_of(v));
+  if (const mxArray* v = read("height")) settings.height = truncate_to_int32(scalar_of(v));
+  if (const mxArray* v = read("fps")) settings.fps = truncate_to_int32(scalar_of(v));
+  if (const mxArray* v = read("mirror")) settings.mirror = scalar_of(v) != 0.0;  // NaN is on
+  return settings;
+}
+
+// A field that is present asks for its node, whatever it holds.
+std::optional<NodeSettings> node_request(const mxArray* config, const char* node_field) {
+  if (!mxIsStruct(config) || mxGetNumberOfElements(config) == 0) return std::nullopt;
+  const int field = mxGetFieldNumber(config, node_field);
+  if (field < 0) return std::nullopt;
+  return read_node_settings(mxGetFieldByNumber(config, 0, field), node_field);
+}
+
+SensorConfig read_config(const mxArray* config) {
+  SensorConfig c;
+  c.image = node_request(config, "image_node");
+  c.depth = node_request(config, "depth_node");
+  c.ir = node_request(config, "ir_node");
+  c.scene = node_request(config, "scene_node");
+  c.hands = node_request(config, "hands_node");
+  c.user = node_request(config, "user_node");
+  return c;
+}
+
+void put_flags_and_counts(mxArray* handle, bool initialised, const NodeFlags& f, std::int32_t index,
+                          std::int32_t count) {
+  handle_put_number(handle, "context_initialised", initialised ? 1 : 0);
+  handle_put_number(handle, "has_depth_node", f.depth);
+  handle_put_number(handle, "has_image_node", f.image);
+  handle_put_number(handle, "has_ir_node", f.ir);
+  handle_put_number(handle, "has_scene_node", f.scene);
+  handle_put_number(handle, "has_hands_node", f.hands);
+  handle_put_number(handle, "has_user_node", f.user);
+  handle_put_number(handle, "sensor_index", index);
+  handle_put_number(handle, "num_sensors", count);
+}
+
+void put_addresses(mxArray* handle, const SensorObjects& o) {
+  handle_put_address(handle, "ni_context_obj", o.context);
+  handle_put_address(handle, "depth_obj", o.depth);
+  handle_put_address(handle, "image_obj", o.image);
+  handle_put_address(handle, "ir_obj", o.ir);
+  handle_put_address(handle, "user_obj", o.user);
+  handle_put_address(handle, "scene_obj", o.scene);
+  handle_put_address(handle, "hands_obj", o.hands);
+  handle_put_address(handle, "depthMD_obj", o.depth_md);
+  handle_put_address(handle, "imageMD_obj", o.image_md);
+  handle_put_address(handle, "irMD_obj", o.ir_md);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  run_plugin([&] {
+    require_arg_count(kFunction, nrhs, 1, 2);
+    require_output_count(kFunction, nlhs, 1);
+
+    // Route and sensor index, from arguments that are all checked before anything is allocated.
+    const bool xml_route = mxIsChar(prhs[0]);
+    if (!xml_route && !mxIsStruct(prhs[0])) {
+      throw Error("rgbd:invalidArgument", std::string(
+                                              "the first argument must be the path of an OpenNI XML file or a "
+                                              "configuration struct.");
+    }
+    std::string path;
+    SensorConfig config;
+    std::int32_t index = 0;
+    if (xml_route) {
+      path = require_text(kFunction, prhs[0], "the XML file path");
+    } else {
+      config = read_config(prhs[0]);
+      if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));
+    }
+
+    const SensorObjects objects = runtime::allocate_open(xml_route || index == 0);
+
+    mxArray* handle = create_handle();
+    plhs[0] = handle;
+    put_addresses(handle, objects);
+    put_flags_and_counts(handle, false, NodeFlags{}, index, runtime::sensor_count());
+
+    const OpenOutcome outcome =
+        xml_route ? runtime::open_from_xml(objects, path.c_str()) : runtime::open_from_config(objects, config, index);
+    if (outcome.refused) {
+      NodeFlags everything{true, true, true, true, true, true};
+      runtime::close(objects, everything, true);
+      throw Error("rgbd:sensorUnavailable", outcome.message);
+    }
+    if (outcome.status != XN_STATUS_OK) {
+      mexPrintf("%s", outcome.message.c_str());
+      return;  // the handle keeps its first fill; rgbdClose frees its objects
+    }
+    put_flags_and_counts(handle, true, outcome.flags, index, runtime::sensor_count());
+  });
+}
