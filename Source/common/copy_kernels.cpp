@@ -40,15 +40,22 @@ void u16_rect_scalar(const std::uint16_t* map, std::size_t width, std::size_t he
 }
 
 // Visits the full TileRows x TileCols tiles of rows [r0, r1) and columns
-// [c0, c1), a column strip at a time so each destination column is written
-// front to back, and hands the leftover bottom and right strips to `edge`.
-template <std::size_t TileRows, std::size_t TileCols, class Tile, class Edge>
+// [c0, c1) and hands the leftover bottom and right strips to `edge`. Tiles
+// go in column blocks of BlockCols pixels, top to bottom inside a block: the
+// source lines of a block row are used up at once and the destination lines
+// of the block's columns are completed while they are still in L1.
+template <std::size_t TileRows, std::size_t TileCols, std::size_t BlockCols, class Tile,
+          class Edge>
 inline void for_each_tile(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1,
                           Tile&& tile, Edge&& edge) {
+    static_assert(BlockCols % TileCols == 0, "a block holds whole tiles");
     const std::size_t r_full = r0 + (r1 - r0) / TileRows * TileRows;
     const std::size_t c_full = c0 + (c1 - c0) / TileCols * TileCols;
-    for (std::size_t c = c0; c < c_full; c += TileCols)
-        for (std::size_t r = r0; r < r_full; r += TileRows) tile(r, c);
+    for (std::size_t block = c0; block < c_full; block += BlockCols) {
+        const std::size_t block_end = block + BlockCols < c_full ? block + BlockCols : c_full;
+        for (std::size_t r = r0; r < r_full; r += TileRows)
+            for (std::size_t c = block; c < block_end; c += TileCols) tile(r, c);
+    }
     if (c_full < c1) edge(r0, r_full, c_full, c1);
     if (r_full < r1) edge(r_full, r1, c0, c1);
 }
@@ -61,7 +68,7 @@ void rgb24_portable(const std::uint8_t* rgb, std::size_t width, std::size_t heig
     auto rect = [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
         rgb24_rect_scalar(rgb, width, height, planes, r0, r1, c0, c1);
     };
-    for_each_tile<kPortableTile, kPortableTile>(
+    for_each_tile<kPortableTile, kPortableTile, kPortableTile>(
         0, height, 0, width,
         [&](std::size_t r, std::size_t c) { rect(r, r + kPortableTile, c, c + kPortableTile); },
         rect);
@@ -72,7 +79,7 @@ void u16_portable(const std::uint16_t* map, std::size_t width, std::size_t heigh
     auto rect = [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
         u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
     };
-    for_each_tile<kPortableTile, kPortableTile>(
+    for_each_tile<kPortableTile, kPortableTile, kPortableTile>(
         0, height, 0, width,
         [&](std::size_t r, std::size_t c) { rect(r, r + kPortableTile, c, c + kPortableTile); },
         rect);
@@ -93,12 +100,15 @@ inline __m128i unpackhi8_sse2(__m128i a, __m128i b) { return _mm_unpackhi_epi8(a
 // stages transpose N registers of N elements (within each 128-bit lane).
 template <__m128i (*Lo)(__m128i, __m128i), __m128i (*Hi)(__m128i, __m128i), int N>
 inline __attribute__((always_inline)) void transpose_stages_sse2(__m128i* rows) {
+    #pragma GCC unroll 16
     for (int stage = 1; stage < N; stage *= 2) {
         __m128i next[N];
+        #pragma GCC unroll 16
         for (int i = 0; i < N / 2; ++i) {
             next[2 * i] = Lo(rows[i], rows[i + N / 2]);
             next[2 * i + 1] = Hi(rows[i], rows[i + N / 2]);
         }
+        #pragma GCC unroll 16
         for (int i = 0; i < N; ++i) rows[i] = next[i];
     }
 }
@@ -119,12 +129,15 @@ RGBD_AVX2 inline __m256i unpackhi8_avx2(__m256i a, __m256i b) {
 // The same stages on 256-bit registers, compiled for AVX2 only.
 template <__m256i (*Lo)(__m256i, __m256i), __m256i (*Hi)(__m256i, __m256i), int N>
 RGBD_AVX2 inline __attribute__((always_inline)) void transpose_stages_avx2(__m256i* rows) {
+    #pragma GCC unroll 16
     for (int stage = 1; stage < N; stage *= 2) {
         __m256i next[N];
+        #pragma GCC unroll 16
         for (int i = 0; i < N / 2; ++i) {
             next[2 * i] = Lo(rows[i], rows[i + N / 2]);
             next[2 * i + 1] = Hi(rows[i], rows[i + N / 2]);
         }
+        #pragma GCC unroll 16
         for (int i = 0; i < N; ++i) rows[i] = next[i];
     }
 }
@@ -132,14 +145,16 @@ RGBD_AVX2 inline __attribute__((always_inline)) void transpose_stages_avx2(__m25
 // SSE2: 16-bit maps in 8x8 tiles.
 void u16_sse2(const std::uint16_t* map, std::size_t width, std::size_t height,
               std::uint16_t* columns) {
-    for_each_tile<8, 8>(
+    for_each_tile<8, 8, U16_SSE2_BLOCK>(
         0, height, 0, width,
         [&](std::size_t r, std::size_t c) {
             __m128i rows[8];
+            #pragma GCC unroll 16
             for (int i = 0; i < 8; ++i)
                 rows[i] = _mm_loadu_si128(
                     reinterpret_cast<const __m128i*>(map + (r + i) * width + c));
             transpose_stages_sse2<unpacklo16_sse2, unpackhi16_sse2, 8>(rows);
+            #pragma GCC unroll 16
             for (int j = 0; j < 8; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + (c + j) * height + r),
                                  rows[j]);
@@ -154,8 +169,11 @@ void u16_sse2(const std::uint16_t* map, std::size_t width, std::size_t height,
 struct rgb_shuffle_masks {
     alignas(16) std::uint8_t bytes[3][3][16];
     constexpr rgb_shuffle_masks() : bytes{} {
+        #pragma GCC unroll 16
         for (int plane = 0; plane < 3; ++plane)
+            #pragma GCC unroll 16
             for (int block = 0; block < 3; ++block)
+                #pragma GCC unroll 16
                 for (int pixel = 0; pixel < 16; ++pixel) {
                     const int at = 3 * pixel + plane - 16 * block;
                     bytes[plane][block][pixel] =
@@ -172,23 +190,29 @@ RGBD_SSSE3 void rgb24_tile_ssse3(const std::uint8_t* rgb, std::size_t width, std
                                  std::uint8_t* planes, std::size_t r, std::size_t c) {
     const std::size_t plane_size = width * height;
     __m128i mask[3][3];
+    #pragma GCC unroll 16
     for (int p = 0; p < 3; ++p)
+        #pragma GCC unroll 16
         for (int b = 0; b < 3; ++b)
             mask[p][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(kRgbMasks.bytes[p][b]));
     __m128i split[3][16];
+    #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) {
         const std::uint8_t* row = rgb + ((r + i) * width + c) * kRgbSamples;
         const __m128i block[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)),
                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32))};
+        #pragma GCC unroll 16
         for (int p = 0; p < 3; ++p)
             split[p][i] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(block[0], mask[p][0]),
                                                     _mm_shuffle_epi8(block[1], mask[p][1])),
                                        _mm_shuffle_epi8(block[2], mask[p][2]));
     }
+    #pragma GCC unroll 16
     for (int p = 0; p < 3; ++p) {
         transpose_stages_sse2<unpacklo8_sse2, unpackhi8_sse2, 16>(split[p]);
         std::uint8_t* out = planes + p * plane_size + c * height + r;
+        #pragma GCC unroll 16
         for (int j = 0; j < 16; ++j)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * height), split[p][j]);
     }
@@ -197,7 +221,7 @@ RGBD_SSSE3 void rgb24_tile_ssse3(const std::uint8_t* rgb, std::size_t width, std
 RGBD_SSSE3 void rgb24_rect_ssse3(const std::uint8_t* rgb, std::size_t width, std::size_t height,
                                  std::uint8_t* planes, std::size_t r0, std::size_t r1,
                                  std::size_t c0, std::size_t c1) {
-    for_each_tile<16, 16>(
+    for_each_tile<16, 16, RGB_SSSE3_BLOCK>(
         r0, r1, c0, c1,
         [&](std::size_t r, std::size_t c) { rgb24_tile_ssse3(rgb, width, height, planes, r, c); },
         [&](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
@@ -216,6 +240,7 @@ RGBD_SSSE3 void rgb24_ssse3(const std::uint8_t* rgb, std::size_t width, std::siz
 RGBD_AVX2 void u16_tile_avx2(const std::uint16_t* map, std::size_t width, std::size_t height,
                              std::uint16_t* columns, std::size_t r, std::size_t c) {
     __m256i top[8], bottom[8];
+    #pragma GCC unroll 16
     for (int i = 0; i < 8; ++i) {
         top[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + (r + i) * width + c));
         bottom[i] = _mm256_loadu_si256(
@@ -224,6 +249,7 @@ RGBD_AVX2 void u16_tile_avx2(const std::uint16_t* map, std::size_t width, std::s
     transpose_stages_avx2<unpacklo16_avx2, unpackhi16_avx2, 8>(top);
     transpose_stages_avx2<unpacklo16_avx2, unpackhi16_avx2, 8>(bottom);
     std::uint16_t* out = columns + c * height + r;
+    #pragma GCC unroll 16
     for (int j = 0; j < 8; ++j) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * height),
                             _mm256_permute2x128_si256(top[j], bottom[j], 0x20));
@@ -234,7 +260,7 @@ RGBD_AVX2 void u16_tile_avx2(const std::uint16_t* map, std::size_t width, std::s
 
 RGBD_AVX2 void u16_avx2(const std::uint16_t* map, std::size_t width, std::size_t height,
                         std::uint16_t* columns) {
-    for_each_tile<16, 16>(
+    for_each_tile<16, 16, U16_AVX2_BLOCK>(
         0, height, 0, width,
         [&](std::size_t r, std::size_t c) { u16_tile_avx2(map, width, height, columns, r, c); },
         [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
@@ -250,27 +276,34 @@ RGBD_AVX2 void rgb24_tile_avx2(const std::uint8_t* rgb, std::size_t width, std::
     const std::size_t plane_size = width * height;
     const std::size_t lane_rows = 16 * width * kRgbSamples;
     __m256i mask[3][3];
+    #pragma GCC unroll 16
     for (int p = 0; p < 3; ++p)
+        #pragma GCC unroll 16
         for (int b = 0; b < 3; ++b)
             mask[p][b] = _mm256_broadcastsi128_si256(
                 _mm_load_si128(reinterpret_cast<const __m128i*>(kRgbMasks.bytes[p][b])));
     __m256i split[3][16];
+    #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) {
         const std::uint8_t* row = rgb + ((r + i) * width + c) * kRgbSamples;
         __m256i block[3];
+        #pragma GCC unroll 16
         for (int b = 0; b < 3; ++b)
             block[b] = _mm256_loadu2_m128i(
                 reinterpret_cast<const __m128i*>(row + lane_rows + 16 * b),
                 reinterpret_cast<const __m128i*>(row + 16 * b));
+        #pragma GCC unroll 16
         for (int p = 0; p < 3; ++p)
             split[p][i] =
                 _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(block[0], mask[p][0]),
                                                 _mm256_shuffle_epi8(block[1], mask[p][1])),
                                 _mm256_shuffle_epi8(block[2], mask[p][2]));
     }
+    #pragma GCC unroll 16
     for (int p = 0; p < 3; ++p) {
         transpose_stages_avx2<unpacklo8_avx2, unpackhi8_avx2, 16>(split[p]);
         std::uint8_t* out = planes + p * plane_size + c * height + r;
+        #pragma GCC unroll 16
         for (int j = 0; j < 16; ++j)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * height), split[p][j]);
     }
@@ -278,7 +311,7 @@ RGBD_AVX2 void rgb24_tile_avx2(const std::uint8_t* rgb, std::size_t width, std::
 
 RGBD_AVX2 void rgb24_avx2(const std::uint8_t* rgb, std::size_t width, std::size_t height,
                           std::uint8_t* planes) {
-    for_each_tile<32, 16>(
+    for_each_tile<32, 16, RGB_AVX2_BLOCK>(
         0, height, 0, width,
         [&](std::size_t r, std::size_t c) { rgb24_tile_avx2(rgb, width, height, planes, r, c); },
         [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
