@@ -1,0 +1,56 @@
+#include "depth_node.hpp"
+
+#include "../scene.hpp"
+#include "node_identity.hpp"
+
+namespace rgbd_sim {
+
+DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, settings, depthModes()) {
+  resizeBuffer();
+}
+
+XnBool DepthNode::IsCapabilitySupported(const XnChar* name) {
+  return SimMapNode::IsCapabilitySupported(name) || std::strcmp(name, XN_CAPABILITY_ALTERNATIVE_VIEW_POINT) == 0;
+}
+
+XnDepthPixel DepthNode::GetDeviceMaxDepth() {
+  XnUInt64 value = kDeviceMaxDepth;
+  properties_.getInt("DeviceMaxDepth", value);
+  return static_cast<XnDepthPixel>(value);
+}
+
+void DepthNode::GetFieldOfView(XnFieldOfView& fov) {
+  fov.fHFOV = horizontalFov();
+  fov.fVFOV = verticalFov();
+}
+
+// Only this sensor's own colour camera is a supported viewpoint.
+XnBool DepthNode::IsViewPointSupported(xn::ProductionNode& other) {
+  return other.GetInfo().GetDescription().Type == XN_NODE_TYPE_IMAGE && sensorOfNode(other) == sensor_;
+}
+
+XnStatus DepthNode::SetViewPoint(xn::ProductionNode& other) {
+  if (!IsViewPointSupported(other)) return XN_STATUS_BAD_PARAM;
+  fromColorCamera_ = true;
+  if (frameId_ > 0) renderCurrentFrame();
+  viewPointChange_.raise();
+  return XN_STATUS_OK;
+}
+
+XnBool DepthNode::IsViewPointAs(xn::ProductionNode& other) { return fromColorCamera_ && IsViewPointSupported(other); }
+
+XnStatus DepthNode::ResetViewPoint() {
+  fromColorCamera_ = false;
+  if (frameId_ > 0) renderCurrentFrame();
+  viewPointChange_.raise();
+  return XN_STATUS_OK;
+}
+
+void DepthNode::render(std::uint8_t* out) {
+  View view{sensor_, frameId_, int(mode_.nXRes), int(mode_.nYRes), mirror_, fromColorCamera_ ? kColorCameraOffsetMm : 0.0};
+  auto* pixels = reinterpret_cast<XnDepthPixel*>(out);
+  for (int v = 0; v < view.height; ++v)
+    for (int u = 0; u < view.width; ++u) *pixels++ = depthAt(view, u, v);
+}
+
+}  // namespace rgbd_sim

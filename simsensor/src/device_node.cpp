@@ -1,0 +1,37 @@
+#include "device_node.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace rgbd_sim {
+namespace {
+
+XnStatus copyOut(const char* text, XnChar* buffer, XnUInt32& size) {
+  const XnUInt32 needed = static_cast<XnUInt32>(std::strlen(text) + 1);
+  if (size < needed) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
+  std::memcpy(buffer, text, needed);
+  size = needed;
+  return XN_STATUS_OK;
+}
+
+}  // namespace
+
+XnBool DeviceNode::IsCapabilitySupported(const XnChar* name) {
+  return std::strcmp(name, XN_CAPABILITY_DEVICE_IDENTIFICATION) == 0;
+}
+
+XnStatus DeviceNode::GetDeviceName(XnChar* buffer, XnUInt32& size) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Simulated RGB-D sensor %d", sensor_);
+  return copyOut(text, buffer, size);
+}
+
+XnStatus DeviceNode::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) { return copyOut("RgbdToolbox simulation", buffer, size); }
+
+XnStatus DeviceNode::GetSerialNumber(XnChar* buffer, XnUInt32& size) {
+  char text[32];
+  std::snprintf(text, sizeof text, "SIM%04d", sensor_);
+  return copyOut(text, buffer, size);
+}
+
+}  // namespace rgbd_sim

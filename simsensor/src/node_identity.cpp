@@ -1,0 +1,36 @@
+#include "node_identity.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace rgbd_sim {
+
+XnProductionNodeDescription describe(XnProductionNodeType type) {
+  XnProductionNodeDescription d;
+  d.Type = type;
+  std::snprintf(d.strVendor, sizeof d.strVendor, "%s", kVendor);
+  std::snprintf(d.strName, sizeof d.strName, "%s", kName);
+  d.Version.nMajor = 1;
+  d.Version.nMinor = 0;
+  d.Version.nMaintenance = 0;
+  d.Version.nBuild = 0;
+  return d;
+}
+
+void formatCreationInfo(int sensor, char* out, unsigned size) { std::snprintf(out, size, "sensor=%d", sensor); }
+
+int parseSensor(const char* creationInfo) {
+  if (creationInfo == nullptr || std::strncmp(creationInfo, "sensor=", 7) != 0) return -1;
+  return std::atoi(creationInfo + 7);
+}
+
+int sensorOf(const xn::NodeInfo& info) {
+  const XnProductionNodeDescription& d = const_cast<xn::NodeInfo&>(info).GetDescription();
+  if (std::strcmp(d.strVendor, kVendor) != 0 || std::strcmp(d.strName, kName) != 0) return -1;
+  return parseSensor(const_cast<xn::NodeInfo&>(info).GetCreationInfo());
+}
+
+int sensorOfNode(xn::ProductionNode& node) { return sensorOf(node.GetInfo()); }
+
+}  // namespace rgbd_sim

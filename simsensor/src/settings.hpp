@@ -1,0 +1,29 @@
+// Settings of the simulated sensor, read from the environment when OpenNI loads the module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rgbd_sim {
+
+enum class NodeKind { Device, Depth, Image, IR, User, Scene, Hands };
+
+struct Settings {
+  int sensors = 1;                      // RGBD_SIM_SENSORS
+  bool paced = true;                    // RGBD_SIM_PACING=paced|fast
+  std::uint32_t stallAfter = 0;         // stall_after=K (0: never)
+  unsigned failCreateMask = 0;          // fail_create=kind (bit per NodeKind, may repeat)
+  std::string imageFormat = "rgb24";    // image_format=rgb24|yuv422|grayscale8
+  bool noData = false;                  // no_data
+
+  bool failsCreate(NodeKind kind) const { return failCreateMask & (1u << static_cast<unsigned>(kind)); }
+};
+
+// Parses the environment; unknown or malformed values fall back to the defaults above.
+Settings readSettingsFromEnvironment();
+
+// The settings in force since the module was last loaded (module load reads them again).
+const Settings& currentSettings();
+void reloadSettings();
+
+}  // namespace rgbd_sim
