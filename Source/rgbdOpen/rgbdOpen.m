@@ -1,0 +1,54 @@
+% RGBDOPEN  Open an RGB-D sensor through OpenNI and return its handle.
+%
+%   h = rgbdOpen(xml_file)
+%   h = rgbdOpen(config)
+%   h = rgbdOpen(config, sensor_index)
+%
+%   rgbdOpen(xml_file) initialises OpenNI from an OpenNI XML configuration file (a live sensor, or a
+%   recording played back through a <Recording> element), finds the depth, image, IR, user, scene and
+%   hands nodes the file created (creating a user generator when the file defines none), starts all
+%   generators and waits for the first data. The whole path is used, however long. When OpenNI
+%   cannot initialise from the file, rgbdOpen prints OpenNI's reason, for example
+%       Open failed: File not found!
+%        Check whether /path/to/file.xml is available.
+%   and returns a handle whose context_initialised is 0 (close it with rgbdClose all the same).
+%
+%   rgbdOpen(config) opens the nodes that the configuration struct names on the first attached
+%   sensor; rgbdOpen(config, k) on the sensor at index k (0-based, truncated toward zero). Fields:
+%       image_node, depth_node, ir_node, scene_node, hands_node, user_node
+%   A field that is present asks for that node, whatever it holds; other fields are ignored. A node
+%   field may hold a struct with any of
+%       width   (default 640)    height (default 480)    fps (default 30)
+%       mirror  (default 1; 0 turns mirroring off, NaN counts as on)
+%   which set the output mode of the image, depth, IR and scene nodes (the hands and user nodes take
+%   no settings). To open several sensors that share one OpenNI context, open index 0 first, then
+%   1, 2, ... with the same struct: their handles share ni_context_obj and report num_sensors.
+%
+%   The handle h is a struct; treat it as opaque and pass it to the other rgbd functions:
+%       ni_context_obj, depth_obj, image_obj, ir_obj, user_obj, scene_obj, hands_obj,
+%       depthMD_obj, imageMD_obj, irMD_obj    addresses of native objects (1x8 uint8)
+%       context_initialised                    1 when the open succeeded
+%       has_depth_node, has_image_node, has_ir_node, has_scene_node, has_hands_node
+%                                              1 for each node the open set up
+%       has_user_node                          1 when rgbdOpen created a user generator
+%       sensor_index, num_sensors              the sensor served, and the sensors of its set
+%   A handle stays valid until rgbdClose, or until the toolbox's functions are cleared
+%   ("clear functions", "clear all", "clear mex"), which closes every open sensor.
+%
+%   Errors:
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:invalidArgument     the first argument is neither a path nor a struct, or the sensor
+%                                index is not a real numeric scalar
+%       rgbd:invalidConfig       a width, height, fps or mirror that is not a real numeric scalar
+%       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
+%                                cannot provide (for example an index beyond the attached sensors);
+%                                nothing stays open
+%
+%   Example:
+%       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));
+%       h = rgbdOpen(cfg);
+%       rgbdSync(h);
+%       [rgb, depth] = rgbdColor(h);
+%       rgbdClose(h);
+%
+%   See also rgbdClose, rgbdSync, rgbdColor, rgbdSensorCount, rgbd_sample_recording.
