@@ -1,0 +1,206 @@
+% Opening and closing sensors: the handle, both routes, sets of sensors, handles that are not live.
+
+%!shared names, cfg
+%! names = {"ni_context_obj"; "depth_obj"; "image_obj"; "ir_obj"; "user_obj"; "scene_obj"; ...
+%!          "hands_obj"; "depthMD_obj"; "imageMD_obj"; "irMD_obj"; "context_initialised"; ...
+%!          "has_depth_node"; "has_image_node"; "has_ir_node"; "has_scene_node"; ...
+%!          "has_hands_node"; "has_user_node"; "sensor_index"; "num_sensors"};
+%! cfg = struct ("depth_node", struct (), "image_node", struct ());
+%! rgbd_test_sensors (2);
+
+%!function a = address_of (h, field)
+%!  a = typecast (h.(field), "uint64");
+%!endfunction
+
+%!function assert_live_frames (h)
+%!  rgbdSync (h);
+%!  [rgb, depth] = rgbdColor (h);
+%!  assert (any (depth(:)));
+%!  assert (any (rgb(:)));
+%!endfunction
+
+## The handle of a failed open: first fill only, every address filled, both lines printed.
+%!test
+%! missing = ["/no/such/folder/" repmat("x", 1, 300) ".xml"];
+%! out = evalc ("h = rgbdOpen (missing);");
+%! lines = strsplit (strtrim (out), "\n");
+%! assert (numel (lines), 2);
+%! assert (strncmp (lines{1}, "Open failed: ", 13));
+%! assert (lines{2}(1), " ");
+%! assert (! isempty (strfind (lines{2}, missing)));   # the whole path, not its first 255 characters
+%! assert (fieldnames (h), names);
+%! for k = 1:10
+%!   assert (class (h.(names{k})), "uint8");
+%!   assert (size (h.(names{k})), [1 8]);
+%!   assert (address_of (h, names{k}) != 0);
+%! end
+%! for k = 11:17
+%!   assert (h.(names{k}), 0);
+%! end
+%! assert ([h.sensor_index h.num_sensors], [0 1]);
+%! rgbdClose (h);
+
+## The XML route on the bundled recording: depth, image and IR found, a user generator created.
+%!test
+%! h = rgbdOpen (rgbd_test_path ("recording"));
+%! assert ([h.context_initialised h.has_depth_node h.has_image_node h.has_ir_node], [1 1 1 1]);
+%! assert ([h.has_user_node h.has_scene_node h.has_hands_node h.sensor_index], [1 0 0 0]);
+%! assert_live_frames (h);
+%! rgbdClose (h);
+
+## A second argument is not read by the XML route.
+%!test
+%! h = rgbdOpen (rgbd_test_path ("recording"), 3);
+%! assert (h.sensor_index, 0);
+%! rgbdClose (h);
+
+## The configuration route: defaults, only the nodes asked for, truncated settings and index.
+%!test
+%! h = rgbdOpen (struct ("depth_node", struct (), "unrelated", 7));
+%! assert ([h.context_initialised h.has_depth_node], [1 1]);
+%! assert ([h.has_image_node h.has_ir_node h.has_scene_node h.has_hands_node h.has_user_node], zeros (1, 5));
+%! assert (h.num_sensors, 2);
+%! rgbdSync (h);
+%! [~, depth] = rgbdInfrared (h);
+%! assert (size (depth), [480 640]);
+%! rgbdClose (h);
+%! h = rgbdOpen (struct ("depth_node", struct ("width", 320.7, "height", 240.2)));
+%! rgbdSync (h);
+%! [~, depth] = rgbdInfrared (h);
+%! assert (size (depth), [240 320]);
+%! rgbdClose (h);
+
+## Mirroring: 0 flips the picture back, NaN counts as on.
+%!function d = first_depth (mirror)
+%!  h = rgbdOpen (struct ("depth_node", struct ("mirror", mirror)));
+%!  rgbdSync (h);
+%!  [~, d] = rgbdInfrared (h);
+%!  rgbdClose (h);
+%!endfunction
+%!test
+%! on = first_depth (1);
+%! assert (first_depth (0), fliplr (on));
+%! assert (first_depth (NaN), on);
+
+## A struct that asks for no node: the context is set up and nothing is opened.
+%!test
+%! h = rgbdOpen (struct ());
+%! assert (h.context_initialised, 1);
+%! assert ([h.has_depth_node h.has_image_node h.has_ir_node h.has_user_node], zeros (1, 4));
+%! rgbdClose (h);
+
+## Two sensors opened by index share one context and report the set's size; either closing order
+## keeps the other sensor working until its own close.
+%!test
+%! for order = {[1 2], [2 1]}
+%!   h = {rgbdOpen(cfg, 0), rgbdOpen(cfg, 1.9)};
+%!   assert (h{1}.ni_context_obj, h{2}.ni_context_obj);
+%!   assert ([h{1}.num_sensors h{2}.num_sensors], [2 2]);
+%!   assert ([h{1}.sensor_index h{2}.sensor_index], [0 1]);
+%!   assert (! isequal (h{1}.depth_obj, h{2}.depth_obj));
+%!   first = order{1}(1); second = order{1}(2);
+%!   rgbdClose (h{first});
+%!   assert_live_frames (h{second});
+%!   rgbdClose (h{second});
+%!   fail ("rgbdSync (h{second})", "not live");
+%! end
+
+## The two sensors deliver different pictures.
+%!test
+%! h0 = rgbdOpen (cfg, 0);
+%! h1 = rgbdOpen (cfg, 1);
+%! rgbdSync (h0);
+%! [~, d0] = rgbdColor (h0);
+%! [~, d1] = rgbdColor (h1);
+%! assert (! isequal (d0, d1));
+%! rgbdClose (h0);
+%! rgbdClose (h1);
+
+## An index that names no attached sensor is refused, and nothing stays open.
+%!test
+%! h0 = rgbdOpen (cfg, 0);
+%! try
+%!   rgbdOpen (cfg, 5);
+%!   error ("no error was raised");
+%! catch e
+%!   assert (e.identifier, "rgbd:sensorUnavailable");
+%!   assert (! isempty (strfind (e.message, "index 5")));
+%!   assert (! isempty (strfind (e.message, "2 sensor")));
+%! end
+%! assert_live_frames (h0);
+%! rgbdClose (h0);
+%!error id=rgbd:sensorUnavailable rgbdOpen (struct ("depth_node", struct ()), -1)
+
+## An index other than 0 with no open set starts a new set instead of using a dead context.
+%!test
+%! h0 = rgbdOpen (cfg, 0);
+%! rgbdClose (h0);
+%! h1 = rgbdOpen (cfg, 1);
+%! assert (address_of (h1, "ni_context_obj") != 0);
+%! assert ([h1.context_initialised h1.sensor_index], [1 1]);
+%! assert_live_frames (h1);
+%! rgbdClose (h1);
+
+## Closing twice frees nothing and warns; a closed handle never names a newer sensor.
+%!test
+%! h1 = rgbdOpen (cfg);
+%! rgbdClose (h1);
+%! h2 = rgbdOpen (cfg);
+%! for k = 1:10
+%!   assert (! isequal (h1.(names{k}), h2.(names{k})));
+%! end
+%! warning ("off", "rgbd:alreadyClosed", "local");
+%! lastwarn ("");
+%! rgbdClose (h1);
+%! [~, id] = lastwarn ();
+%! assert (id, "rgbd:alreadyClosed");
+%! assert_live_frames (h2);
+%! rgbdClose (h2);
+%!warning id=rgbd:alreadyClosed
+%! h = rgbdOpen (struct ());
+%! rgbdClose (h);
+%! rgbdClose (h);
+
+## Clearing the functions closes every sensor; old handles are then not live, and opening works.
+%!test
+%! h = rgbdOpen (cfg);
+%! rgbdSync (h);
+%! clear functions   # also clears this file's helper functions: the checks below are inline
+%! fail ("rgbdColor (h)", "not live");
+%! warning ("off", "rgbd:alreadyClosed", "local");
+%! rgbdClose (h);
+%! h = rgbdOpen (cfg);
+%! rgbdSync (h);
+%! [~, depth] = rgbdColor (h);
+%! assert (any (depth(:)));
+%! rgbdClose (h);
+
+## Arguments that are not what rgbdOpen takes.
+%!error id=rgbd:notEnoughInputs rgbdOpen ()
+%!error id=rgbd:tooManyInputs rgbdOpen (struct (), 0, 1)
+%!error id=rgbd:invalidArgument rgbdOpen (42)
+%!error id=rgbd:invalidArgument rgbdOpen ({"a.xml"})
+%!error id=rgbd:invalidArgument rgbdOpen (struct (), "0")
+%!error id=rgbd:invalidArgument rgbdOpen (struct (), [0 1])
+%!error id=rgbd:invalidConfig rgbdOpen (struct ("depth_node", struct ("width", "640")))
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdOpen (struct ())
+%!error id=rgbd:invalidHandle rgbdClose (struct ("depth_obj", uint8 (1:8)))
+%!error id=rgbd:invalidHandle rgbdClose (42)
+%!error id=rgbd:notEnoughInputs rgbdClose ()
+
+## Many open/close cycles grow memory no faster than OpenNI's own context set-up and shut-down.
+%!function kb = rss_kb ()
+%!  status = fileread ("/proc/self/status");
+%!  kb = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
+%!endfunction
+%!test
+%! n = 500;
+%! for k = 1:20, rgbdSensorCount (); h = rgbdOpen (cfg); rgbdClose (h); end   # warm up
+%! before = rss_kb ();
+%! for k = 1:n, rgbdSensorCount (); end
+%! baseline = (rss_kb () - before) / n;
+%! before = rss_kb ();
+%! for k = 1:n, h = rgbdOpen (cfg); rgbdClose (h); end
+%! growth = (rss_kb () - before) / n;
+%! printf ("    memory per cycle: open/close %.2f kB, bare OpenNI init/shutdown %.2f kB\n", growth, baseline);
+%! assert (growth <= max (baseline, 0) + 2);
