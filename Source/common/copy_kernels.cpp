@@ -46,7 +46,7 @@ void u16_rect_scalar(const std::uint16_t* map, std::size_t width, std::size_t he
 // of the block's columns are completed while they are still in L1.
 template <std::size_t TileRows, std::size_t TileCols, std::size_t BlockCols, class Tile,
           class Edge>
-inline void for_each_tile(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1,
+inline __attribute__((always_inline)) void for_each_tile(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1,
                           Tile&& tile, Edge&& edge) {
     static_assert(BlockCols % TileCols == 0, "a block holds whole tiles");
     const std::size_t r_full = r0 + (r1 - r0) / TileRows * TileRows;
@@ -60,32 +60,61 @@ inline void for_each_tile(std::size_t r0, std::size_t r1, std::size_t c0, std::s
     if (r_full < r1) edge(r_full, r1, c0, c1);
 }
 
-// Portable: the scalar loop over cache-sized tiles.
+// Portable: scalar copies of cache-sized tiles, walking each tile in
+// destination order. The tile's source rows stay in L1 while every
+// destination column is written front to back; writing along rows instead
+// would touch 3 * 32 lines per row, which power-of-two column heights map
+// onto a handful of cache sets.
 constexpr std::size_t kPortableTile = 32;
+
+void rgb24_tile_portable(const std::uint8_t* rgb, std::size_t width, std::size_t height,
+                         std::uint8_t* planes, std::size_t r, std::size_t c) {
+    const std::size_t plane = width * height;
+    for (std::size_t p = 0; p < kRgbSamples; ++p)
+        for (std::size_t col = c; col < c + kPortableTile; ++col) {
+            const std::uint8_t* in = rgb + (r * width + col) * kRgbSamples + p;
+            std::uint8_t* out = planes + p * plane + col * height + r;
+            for (std::size_t i = 0; i < kPortableTile; ++i) out[i] = in[i * width * kRgbSamples];
+        }
+}
+
+void u16_tile_portable(const std::uint16_t* map, std::size_t width, std::size_t height,
+                       std::uint16_t* columns, std::size_t r, std::size_t c) {
+    for (std::size_t col = c; col < c + kPortableTile; ++col) {
+        const std::uint16_t* in = map + r * width + col;
+        std::uint16_t* out = columns + col * height + r;
+        for (std::size_t i = 0; i < kPortableTile; ++i) out[i] = in[i * width];
+    }
+}
 
 void rgb24_portable(const std::uint8_t* rgb, std::size_t width, std::size_t height,
                     std::uint8_t* planes) {
-    auto rect = [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-        rgb24_rect_scalar(rgb, width, height, planes, r0, r1, c0, c1);
-    };
     for_each_tile<kPortableTile, kPortableTile, kPortableTile>(
         0, height, 0, width,
-        [&](std::size_t r, std::size_t c) { rect(r, r + kPortableTile, c, c + kPortableTile); },
-        rect);
+        [=](std::size_t r, std::size_t c) { rgb24_tile_portable(rgb, width, height, planes, r, c); },
+        [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+            rgb24_rect_scalar(rgb, width, height, planes, r0, r1, c0, c1);
+        });
 }
 
 void u16_portable(const std::uint16_t* map, std::size_t width, std::size_t height,
                   std::uint16_t* columns) {
-    auto rect = [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-        u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
-    };
     for_each_tile<kPortableTile, kPortableTile, kPortableTile>(
         0, height, 0, width,
-        [&](std::size_t r, std::size_t c) { rect(r, r + kPortableTile, c, c + kPortableTile); },
-        rect);
+        [=](std::size_t r, std::size_t c) { u16_tile_portable(map, width, height, columns, r, c); },
+        [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+            u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
+        });
 }
 
 #if RGBD_KERNELS_X86
+
+// Column block widths (pixels) for the SIMD tiles, measured best on frames
+// that live in L2/L3: one or two cache lines of destination per column.
+constexpr std::size_t kU16Sse2Block = 16;
+constexpr std::size_t kRgbSsse3Block = 32;
+constexpr std::size_t kU16Avx2Block = 32;
+constexpr std::size_t kRgbAvx2Block = 64;
 
 #define RGBD_SSSE3 __attribute__((target("ssse3")))
 #define RGBD_AVX2 __attribute__((target("avx2")))
@@ -143,25 +172,31 @@ RGBD_AVX2 inline __attribute__((always_inline)) void transpose_stages_avx2(__m25
 }
 
 // SSE2: 16-bit maps in 8x8 tiles.
-void u16_sse2(const std::uint16_t* map, std::size_t width, std::size_t height,
-              std::uint16_t* columns) {
-    for_each_tile<8, 8, U16_SSE2_BLOCK>(
-        0, height, 0, width,
-        [&](std::size_t r, std::size_t c) {
+void u16_rect_sse2(const std::uint16_t* map, std::size_t width, std::size_t height,
+                   std::uint16_t* columns, std::size_t r0, std::size_t r1, std::size_t c0,
+                   std::size_t c1) {
+    for_each_tile<8, 8, kU16Sse2Block>(
+        r0, r1, c0, c1,
+        [=](std::size_t r, std::size_t c) {
             __m128i rows[8];
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int i = 0; i < 8; ++i)
                 rows[i] = _mm_loadu_si128(
                     reinterpret_cast<const __m128i*>(map + (r + i) * width + c));
             transpose_stages_sse2<unpacklo16_sse2, unpackhi16_sse2, 8>(rows);
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int j = 0; j < 8; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + (c + j) * height + r),
                                  rows[j]);
         },
-        [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-            u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
+        [=](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
+            u16_rect_scalar(map, width, height, columns, er0, er1, ec0, ec1);
         });
+}
+
+void u16_sse2(const std::uint16_t* map, std::size_t width, std::size_t height,
+              std::uint16_t* columns) {
+    u16_rect_sse2(map, width, height, columns, 0, height, 0, width);
 }
 
 // pshufb masks gathering sample `plane` of 16 consecutive pixels out of the
@@ -221,10 +256,10 @@ RGBD_SSSE3 void rgb24_tile_ssse3(const std::uint8_t* rgb, std::size_t width, std
 RGBD_SSSE3 void rgb24_rect_ssse3(const std::uint8_t* rgb, std::size_t width, std::size_t height,
                                  std::uint8_t* planes, std::size_t r0, std::size_t r1,
                                  std::size_t c0, std::size_t c1) {
-    for_each_tile<16, 16, RGB_SSSE3_BLOCK>(
+    for_each_tile<16, 16, kRgbSsse3Block>(
         r0, r1, c0, c1,
-        [&](std::size_t r, std::size_t c) { rgb24_tile_ssse3(rgb, width, height, planes, r, c); },
-        [&](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
+        [=](std::size_t r, std::size_t c) { rgb24_tile_ssse3(rgb, width, height, planes, r, c); },
+        [=](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
             rgb24_rect_scalar(rgb, width, height, planes, er0, er1, ec0, ec1);
         });
 }
@@ -234,37 +269,49 @@ RGBD_SSSE3 void rgb24_ssse3(const std::uint8_t* rgb, std::size_t width, std::siz
     rgb24_rect_ssse3(rgb, width, height, planes, 0, height, 0, width);
 }
 
-// AVX2: 16-bit maps in 16x16 tiles. Each half of 8 rows holds two 8x8
-// blocks side by side (one per lane); after the in-lane transpose the lanes
-// of the two halves are paired into full 16-sample columns.
+// AVX2: 16-bit maps in tiles of 32 rows by 16 columns, built from 16x16
+// blocks. In a block each half of 8 rows holds two 8x8 squares side by side
+// (one per lane); after the in-lane transpose the lanes of the two halves are
+// paired into 16-sample column pieces. Both blocks are kept so that every
+// column gets 64 contiguous bytes at once: with power-of-two column heights
+// the columns share few cache sets, and half-written lines would be evicted.
 RGBD_AVX2 void u16_tile_avx2(const std::uint16_t* map, std::size_t width, std::size_t height,
                              std::uint16_t* columns, std::size_t r, std::size_t c) {
-    __m256i top[8], bottom[8];
-    #pragma GCC unroll 16
-    for (int i = 0; i < 8; ++i) {
-        top[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + (r + i) * width + c));
-        bottom[i] = _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(map + (r + 8 + i) * width + c));
+    __m256i pieces[2][16];
+#pragma GCC unroll 2
+    for (int block = 0; block < 2; ++block) {
+        const std::uint16_t* in = map + (r + 16 * block) * width + c;
+        __m256i top[8], bottom[8];
+#pragma GCC unroll 16
+        for (int i = 0; i < 8; ++i) {
+            top[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i * width));
+            bottom[i] =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + (i + 8) * width));
+        }
+        transpose_stages_avx2<unpacklo16_avx2, unpackhi16_avx2, 8>(top);
+        transpose_stages_avx2<unpacklo16_avx2, unpackhi16_avx2, 8>(bottom);
+#pragma GCC unroll 16
+        for (int j = 0; j < 8; ++j) {
+            pieces[block][j] = _mm256_permute2x128_si256(top[j], bottom[j], 0x20);
+            pieces[block][j + 8] = _mm256_permute2x128_si256(top[j], bottom[j], 0x31);
+        }
     }
-    transpose_stages_avx2<unpacklo16_avx2, unpackhi16_avx2, 8>(top);
-    transpose_stages_avx2<unpacklo16_avx2, unpackhi16_avx2, 8>(bottom);
     std::uint16_t* out = columns + c * height + r;
-    #pragma GCC unroll 16
-    for (int j = 0; j < 8; ++j) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * height),
-                            _mm256_permute2x128_si256(top[j], bottom[j], 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (j + 8) * height),
-                            _mm256_permute2x128_si256(top[j], bottom[j], 0x31));
+#pragma GCC unroll 16
+    for (int j = 0; j < 16; ++j) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * height), pieces[0][j]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * height + 16), pieces[1][j]);
     }
 }
 
+// Leftover rows of fewer than 32 go through SSE2 tiles, then the scalar loop.
 RGBD_AVX2 void u16_avx2(const std::uint16_t* map, std::size_t width, std::size_t height,
                         std::uint16_t* columns) {
-    for_each_tile<16, 16, U16_AVX2_BLOCK>(
+    for_each_tile<32, 16, kU16Avx2Block>(
         0, height, 0, width,
-        [&](std::size_t r, std::size_t c) { u16_tile_avx2(map, width, height, columns, r, c); },
-        [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-            u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
+        [=](std::size_t r, std::size_t c) { u16_tile_avx2(map, width, height, columns, r, c); },
+        [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+            u16_rect_sse2(map, width, height, columns, r0, r1, c0, c1);
         });
 }
 
@@ -311,10 +358,10 @@ RGBD_AVX2 void rgb24_tile_avx2(const std::uint8_t* rgb, std::size_t width, std::
 
 RGBD_AVX2 void rgb24_avx2(const std::uint8_t* rgb, std::size_t width, std::size_t height,
                           std::uint8_t* planes) {
-    for_each_tile<32, 16, RGB_AVX2_BLOCK>(
+    for_each_tile<32, 16, kRgbAvx2Block>(
         0, height, 0, width,
-        [&](std::size_t r, std::size_t c) { rgb24_tile_avx2(rgb, width, height, planes, r, c); },
-        [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+        [=](std::size_t r, std::size_t c) { rgb24_tile_avx2(rgb, width, height, planes, r, c); },
+        [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             rgb24_rect_ssse3(rgb, width, height, planes, r0, r1, c0, c1);
         });
 }

@@ -24,7 +24,7 @@ bool is_address_field(const mxArray* field) {
 
 [[noreturn]] void invalid_handle(const char* function, const std::string& why) {
   throw Error("rgbd:invalidHandle", std::string("the first argument is not a sensor handle (" + why +
-                                        "). Pass the struct that rgbdOpen returned. See 'help " + function + "'.");
+                                        "). Pass the struct that rgbdOpen returned. See 'help " + function + "'."));
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ DecodedHandle decode_live_handle(const char* function, const mxArray* handle) {
     throw Error("rgbd:closedHandle", std::string(
                                          "this sensor handle is not live: it was closed with rgbdClose, or the "
                                          "toolbox's functions were cleared since it was opened. Open the sensor "
-                                         "again with rgbdOpen.");
+                                         "again with rgbdOpen."));
   }
   return d;
 }

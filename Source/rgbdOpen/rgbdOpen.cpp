@@ -89,7 +89,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!xml_route && !mxIsStruct(prhs[0])) {
       throw Error("rgbd:invalidArgument", std::string(
                                               "the first argument must be the path of an OpenNI XML file or a "
-                                              "configuration struct.");
+                                              "configuration struct."));
     }
     std::string path;
     SensorConfig config;

@@ -6,7 +6,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ struct variant_case {
     const rgbd::detail::kernel_variant* variant;  // nullptr: the public, dispatched kernels
     frame_size size;
 };
+
+void PrintTo(const variant_case& c, std::ostream* os) {
+    *os << (c.variant ? c.variant->name : "dispatched") << " " << c.size.width << "x"
+        << c.size.height;
+}
 
 std::vector<variant_case> all_cases() {
     std::size_t count = 0;
