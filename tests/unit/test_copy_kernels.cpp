@@ -34,7 +34,8 @@ public:
         base_ = static_cast<std::uint8_t*>(
             mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (base_ == MAP_FAILED) throw std::runtime_error("mmap failed");
-        mprotect(base_ + length_ - page_, page_, PROT_NONE);
+        if (mprotect(base_ + length_ - page_, page_, PROT_NONE) != 0)
+            throw std::runtime_error("mprotect failed");
         data_ = reinterpret_cast<T*>(base_ + length_ - page_ - bytes);
         for (std::size_t i = 0; i < count; ++i) data_[i] = static_cast<T>(i * 2654435761u >> 7);
     }
