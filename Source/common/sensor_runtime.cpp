@@ -162,17 +162,17 @@ int select_sensor(xn::NodeInfoList& list, xn::Context& context, xn::ProductionNo
 }
 
 const char* kind_name(ListKind kind) {
-  static const char* const names[kListCount] = {"image", "depth", "IR", "scene", "user", "hands"};
+  static const char* const names[kListCount] = {"an image", "a depth", "an IR", "a scene", "a user", "a hands"};
   return names[kind];
 }
 
 std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
   if (index < 0 || index >= entries) {
     return "Sensor index " + std::to_string(index) + " is out of range: " + std::to_string(entries) +
-           " sensor(s) with a " + kind_name(kind) + " node were found.";
+           " sensor(s) with " + kind_name(kind) + " node were found.";
   }
-  return std::string("The ") + kind_name(kind) + " node of sensor " + std::to_string(index) +
-         " could not be created.";
+  return std::string("The sensor at index ") + std::to_string(index) + " could not create " + kind_name(kind) +
+         " node.";
 }
 
 }  // namespace
