@@ -1,0 +1,87 @@
+// rgbdReadParam: reads a named device property from a generator node of an open sensor.
+//   value = rgbdReadParam(handle, name)
+#include <string>
+
+#include "mex_glue.hpp"
+#include "property_catalogue.hpp"
+#include "sensor_handle.hpp"
+
+using namespace rgbd;
+
+namespace {
+
+constexpr const char* kFunction = "rgbdReadParam";
+
+// Length of the shift-to-depth table when the node does not report a usable "MaxShift".
+constexpr XnUInt64 kDefaultTableLength = 2048;
+// A 16-bit shift cannot index a longer table; a larger "MaxShift" is treated as unreadable.
+constexpr XnUInt64 kMaxTableLength = 65536;
+
+const xn::ProductionNode* select_generator(const DecodedHandle& h, std::int32_t node_kind) {
+  switch (node_kind) {
+    case kDepthNode: return h.nodes.depth ? h.objects.depth : nullptr;
+    case kImageNode: return h.nodes.image ? h.objects.image : nullptr;
+    case kIrNode: return h.nodes.ir ? h.objects.ir : nullptr;
+    default: return nullptr;  // not listed
+  }
+}
+
+// A getter that reports failure gives 0, whatever it left in its output.
+mxArray* read_integer(XnNodeHandle node, const char* name) {
+  XnUInt64 value = 0;
+  if (xnGetIntProperty(node, name, &value) != XN_STATUS_OK) return mxCreateDoubleScalar(0);
+  return mxCreateDoubleScalar(static_cast<double>(value));  // nearest double above 2^53
+}
+
+mxArray* read_real(XnNodeHandle node, const char* name) {
+  XnDouble value = 0;
+  if (xnGetRealProperty(node, name, &value) != XN_STATUS_OK) return mxCreateDoubleScalar(0);
+  return mxCreateDoubleScalar(value);
+}
+
+// The table has one uint16 entry per shift value, "MaxShift" + 1 of them as the same node reports.
+XnUInt64 table_length(XnNodeHandle node) {
+  XnUInt64 max_shift = 0;
+  if (xnGetIntProperty(node, "MaxShift", &max_shift) != XN_STATUS_OK || max_shift >= kMaxTableLength) {
+    return kDefaultTableLength;
+  }
+  return max_shift + 1;
+}
+
+// A 1-row uint16 array holding the table; 1-by-0 when the node does not hand it over.
+mxArray* read_table(XnNodeHandle node, const char* name) {
+  const XnUInt64 length = table_length(node);
+  const mwSize dims[2] = {1, static_cast<mwSize>(length)};
+  mxArray* table = mxCreateNumericArray(2, dims, mxUINT16_CLASS, mxREAL);
+  const auto bytes = static_cast<XnUInt32>(length * sizeof(XnUInt16));
+  if (xnGetGeneralProperty(node, name, bytes, mxGetData(table)) == XN_STATUS_OK) return table;
+  mxDestroyArray(table);
+  const mwSize empty[2] = {1, 0};
+  return mxCreateNumericArray(2, empty, mxUINT16_CLASS, mxREAL);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  run_plugin([&] {
+    ensure_catalogue_built();
+    require_arg_count(kFunction, nrhs, 2, 2);
+    require_output_count(kFunction, nlhs, 1);
+    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
+    const std::string name = require_text(kFunction, prhs[1], "the property name");
+
+    // The output is set even when the caller asks for none.
+    const PropertyInfo info = lookup_property(name.c_str());
+    const XnNodeHandle node =
+        handle.context_initialised ? node_of(select_generator(handle, info.node_kind)) : nullptr;
+    if (node == nullptr) {  // also every name that is not listed
+      plhs[0] = mxCreateDoubleScalar(0);
+      return;
+    }
+    switch (info.value_kind) {
+      case kIntegerValue: plhs[0] = read_integer(node, name.c_str()); break;
+      case kRealValue: plhs[0] = read_real(node, name.c_str()); break;
+      default: plhs[0] = read_table(node, name.c_str()); break;
+    }
+  });
+}

@@ -1,0 +1,35 @@
+% RGBDWRITEPARAM  Set a named device property of an open sensor.
+%
+%   rgbdWriteParam(h, name, value)
+%
+%   Sets the property called name (a character vector, matched exactly and case-sensitively) on
+%   the generator node of sensor h that carries it, to the real numeric scalar value. The known
+%   names, all carried by the depth node:
+%       Gain, HoleFilter, MinDepthValue, MaxDepthValue, ShadowValue, NoSampleValue,
+%       Registration, RegistrationType, WhiteBalancedEnabled, ConstShift, PixelSizeFactor,
+%       MaxShift, ParamCoeff, ShiftScale, DeviceMaxDepth, ZPD, GmcMode, OutputFormat
+%                       integer properties: value is truncated toward zero to an unsigned 64-bit
+%                       integer; a negative value wraps modulo 2^64 (-1 writes 2^64-1); NaN,
+%                       Inf and values outside [-2^63, 2^64) write 2^63
+%       ZPPS, LDDIS     real properties: value is written as it is
+%       S2D             the shift-to-depth table: read-only, see rgbdReadParam
+%
+%   A name that is not in this list (for example 'gain' or 'Gain ') is ignored without an error,
+%   so code written for several sensors may set properties that only some of them know. The call
+%   also does nothing when the sensor did not open (context_initialised is 0) or has no depth
+%   node, and when the sensor refuses the value. rgbdWriteParam returns nothing.
+%
+%   Errors:
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:invalidHandle     h is not a sensor handle struct
+%       rgbd:closedHandle      h was closed, or the toolbox's functions were cleared since
+%       rgbd:invalidArgument   name is not a character vector, or value is not a real numeric scalar
+%       rgbd:readOnlyProperty  name is 'S2D', a table that a single number cannot write
+%
+%   Example:
+%       h = rgbdOpen(struct('depth_node', struct()));
+%       rgbdWriteParam(h, 'Gain', 50);
+%       gain = rgbdReadParam(h, 'Gain')
+%       rgbdClose(h);
+%
+%   See also rgbdReadParam, rgbdOpen.
