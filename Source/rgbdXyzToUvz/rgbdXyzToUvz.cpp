@@ -1,0 +1,67 @@
+// rgbdXyzToUvz: projects a map of real-world points into image coordinates through the sensor's
+// depth node.
+//   uvz = rgbdXyzToUvz(handle, xyz)
+// The M-by-N-by-3 single map (X, Y, Z planes, as rgbdUvzToXyz returns it) or an n-by-3 single list
+// of points (one point per row) goes to OpenNI in one conversion; the uint16 result has the input's
+// shape and holds each point's column, row and depth, truncated toward zero and kept modulo 65536.
+#include <XnCppWrapper.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "mex_glue.hpp"
+#include "point_conversion.hpp"
+#include "sensor_handle.hpp"
+
+using namespace rgbd;
+
+namespace {
+
+constexpr const char* kFunction = "rgbdXyzToUvz";
+
+// The number of points of the input, stored as three planes of n floats. Both accepted shapes keep
+// that layout: an M-by-N-by-3 map (n = M*N) and an n-by-3 list, whose columns are the planes.
+std::size_t require_points(const mxArray* points) {
+  if (!mxIsSingle(points) || mxIsComplex(points)) {
+    throw Error("rgbd:invalidPointMap",
+                "the points must be a real single array, as rgbdUvzToXyz returns it. See 'help rgbdXyzToUvz'.");
+  }
+  const mwSize ndims = mxGetNumberOfDimensions(points);
+  const mwSize* dims = mxGetDimensions(points);
+  if (ndims == 3 && dims[2] == 3) return static_cast<std::size_t>(dims[0]) * static_cast<std::size_t>(dims[1]);
+  if (ndims == 2 && dims[1] == 3) return static_cast<std::size_t>(dims[0]);
+  throw Error("rgbd:invalidPointMap",
+              "the points must be an M-by-N-by-3 map (X, Y and Z planes) or an n-by-3 list (one point per "
+              "row). See 'help rgbdXyzToUvz'.");
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  run_plugin([&] {
+    require_arg_count(kFunction, nrhs, 2, 2);
+    require_output_count(kFunction, nlhs, 1);
+    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
+    const mxArray* points = prhs[1];
+    const std::size_t n = require_points(points);
+    if (n > std::numeric_limits<XnUInt32>::max()) {
+      throw Error("rgbd:invalidPointMap", "the map has more points than one conversion can take.");
+    }
+
+    // The result takes the input's shape: [M, N, 3] or [n, 3].
+    plhs[0] = mxCreateNumericArray(mxGetNumberOfDimensions(points), mxGetDimensions(points), mxUINT16_CLASS,
+                                   mxREAL);  // zero-filled
+
+    const XnNodeHandle depth_node = node_of(handle.objects.depth);
+    if (!handle.context_initialised || !handle.nodes.depth || depth_node == nullptr || n == 0) return;
+
+    const PointArray real_world = allocate_points(n);
+    const PointArray projective = allocate_points(n);
+    fill_points_from_planes(static_cast<const float*>(mxGetData(points)), n, real_world.get());
+    if (xnConvertRealWorldToProjective(depth_node, static_cast<XnUInt32>(n), real_world.get(),
+                                       projective.get()) != XN_STATUS_OK) {
+      return;  // a failed conversion leaves the zeros
+    }
+    write_projective_to_planes(projective.get(), n, static_cast<std::uint16_t*>(mxGetData(plhs[0])));
+  });
+}
