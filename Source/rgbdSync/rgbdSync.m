@@ -1,0 +1,39 @@
+% RGBDSYNC  Wait for new frames of an open sensor and latch them.
+%
+%   rgbdSync(h)
+%   rgbdSync(h, options)
+%   latched = rgbdSync(...)
+%
+%   Waits until the sensor's generators have new data and latches it, so that rgbdColor and
+%   rgbdInfrared return the new frames. It is the only function that moves the frames on: without
+%   it, those functions return the same pictures call after call. The handles of a set of sensors
+%   share one OpenNI context, so one rgbdSync latches new frames of every sensor of the set.
+%
+%   options is a struct with the field adjust_view_point (a real numeric or logical scalar; set
+%   when not 0, NaN counting as set; other fields are ignored). Set, the depth map is made to
+%   follow the colour camera's view point, so that depth pixels line up with colour pixels; 0
+%   takes that alignment away. The alignment stays until a later call changes it; a call without
+%   options leaves it as it is. It applies only to a sensor with both a depth and an image node;
+%   otherwise the options are checked but change nothing.
+%
+%   latched (logical, only when asked for) is true when both waits delivered new data, false
+%   when the sensor delivered none in time (a stalled sensor, not a still scene) or the sensor
+%   was never opened. Without an output, nothing is returned and nothing is printed.
+%
+%   A handle whose open failed (context_initialised 0) makes rgbdSync return at once.
+%
+%   Errors:
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:invalidHandle    the first argument is not a sensor handle struct
+%       rgbd:closedHandle     the handle was closed (or the toolbox was cleared since it was opened)
+%       rgbd:invalidOptions   options is not a struct, or lacks a scalar adjust_view_point
+%
+%   Example:
+%       h = rgbdOpen(struct('image_node', struct(), 'depth_node', struct()));
+%       for k = 1:100
+%           rgbdSync(h, struct('adjust_view_point', 1));
+%           [rgb, depth] = rgbdColor(h);
+%       end
+%       rgbdClose(h);
+%
+%   See also rgbdColor, rgbdInfrared, rgbdOpen.
