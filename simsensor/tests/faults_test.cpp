@@ -44,7 +44,8 @@ TEST_P(FailCreate, OnlyThatNodeFails) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FailCreate,
                          ::testing::Values(FailCase{"depth", XN_NODE_TYPE_DEPTH}, FailCase{"image", XN_NODE_TYPE_IMAGE},
                                            FailCase{"ir", XN_NODE_TYPE_IR}, FailCase{"user", XN_NODE_TYPE_USER},
-                                           FailCase{"scene", XN_NODE_TYPE_SCENE}, FailCase{"hands", XN_NODE_TYPE_HANDS}));
+                                           FailCase{"scene", XN_NODE_TYPE_SCENE}, FailCase{"hands", XN_NODE_TYPE_HANDS}),
+                         [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.kind); });
 
 struct FormatCase {
   const char* name;
@@ -78,7 +79,8 @@ TEST_P(ImageFormat, ColourNodeReportsAndFillsThatFormat) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageFormat,
                          ::testing::Values(FormatCase{"yuv422", XN_PIXEL_FORMAT_YUV422, 2},
-                                           FormatCase{"grayscale8", XN_PIXEL_FORMAT_GRAYSCALE_8_BIT, 1}));
+                                           FormatCase{"grayscale8", XN_PIXEL_FORMAT_GRAYSCALE_8_BIT, 1}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(Faults, NoDataUntilTheFirstUpdate) {
   SimContext sim(1, "fast", "no_data");

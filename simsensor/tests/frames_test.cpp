@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{XN_NODE_TYPE_DEPTH, {640, 480, 30}}, ModeCase{XN_NODE_TYPE_DEPTH, {320, 240, 30}},
                       ModeCase{XN_NODE_TYPE_IMAGE, {640, 480, 30}}, ModeCase{XN_NODE_TYPE_IMAGE, {320, 240, 30}},
                       ModeCase{XN_NODE_TYPE_IMAGE, {1280, 1024, 15}}, ModeCase{XN_NODE_TYPE_IR, {640, 480, 30}},
-                      ModeCase{XN_NODE_TYPE_IR, {320, 240, 30}}));
+                      ModeCase{XN_NODE_TYPE_IR, {320, 240, 30}}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+      const char* kind = info.param.type == XN_NODE_TYPE_DEPTH ? "Depth" : info.param.type == XN_NODE_TYPE_IMAGE ? "Image" : "IR";
+      return std::string(kind) + std::to_string(info.param.mode.nXRes) + "x" + std::to_string(info.param.mode.nYRes);
+    });
 
 TEST(Frames, UnsupportedModeIsRefused) {
   SimContext sim;
