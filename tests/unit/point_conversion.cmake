@@ -1,0 +1,6 @@
+# The point fill and write-back of the conversion plug-ins (header-only, host-free).
+add_executable(test_point_conversion ${CMAKE_CURRENT_LIST_DIR}/test_point_conversion.cpp)
+target_include_directories(test_point_conversion PRIVATE ${PROJECT_SOURCE_DIR}/Source/common)
+target_link_libraries(test_point_conversion PRIVATE OpenNI::OpenNI GTest::gtest_main)
+target_compile_options(test_point_conversion PRIVATE -Wall -Wextra)
+gtest_discover_tests(test_point_conversion TEST_PREFIX point_conversion.)

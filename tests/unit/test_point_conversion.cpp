@@ -1,0 +1,76 @@
+// The point fill and write-back of the conversion plug-ins, and the storing rule of projective
+// coordinates.
+#include "point_conversion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using rgbd::projective_to_u16;
+
+TEST(PointConversion, StoresProjectiveCoordinatesTruncatedModulo65536) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    std::uint16_t stored;
+  } cases[] = {
+      {319.9f, 319},       {-0.7f, 0},        {-1.0f, 65535},        {-3.7f, 65533},
+      {0.0f, 0},           {65535.9f, 65535}, {65536.0f, 0},         {70000.5f, 70000 - 65536},
+      {kNaN, 0},           {kInf, 0},         {-kInf, 0},
+      // 2^31 and beyond keep the low 16 bits of the 64-bit truncation.
+      {2147483648.0f, 0},  {2147483904.0f, 256},  // 2^31 + 256
+      {-2147483904.0f, 65280},                  // -(2^31 + 256): low bits of a 64-bit negative
+      {1e15f, static_cast<std::uint16_t>(static_cast<std::int64_t>(1e15f))},
+      // Beyond the 64-bit range (2^63 and up): 0, whatever the sign.
+      {9223372036854775808.0f, 0}, {-9223372036854775808.0f, 0}, {1e30f, 0}, {-1e30f, 0},
+      // The largest float below 2^63 still fits: its low 16 bits are 0.
+      {std::nextafter(9223372036854775808.0f, 0.0f), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(projective_to_u16(c.value), c.stored) << "value " << c.value;
+}
+
+TEST(PointConversion, DepthMapBecomesColumnRowDepthInColumnMajorOrder) {
+  // A 2-by-3 host map, column-major: element (r, c) is at c*2 + r.
+  const std::uint16_t depth[6] = {10, 11, 20, 21, 30, 65535};
+  XnPoint3D points[6];
+  rgbd::fill_projective_from_depth(depth, 2, 3, points);
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t r = 0; r < 2; ++r) {
+      const XnPoint3D& p = points[c * 2 + r];
+      EXPECT_EQ(p.X, static_cast<float>(c));
+      EXPECT_EQ(p.Y, static_cast<float>(r));
+      EXPECT_EQ(p.Z, static_cast<float>(depth[c * 2 + r]));
+    }
+  }
+}
+
+TEST(PointConversion, PlanesAndPointsRoundTripBitForBit) {
+  // Three planes of n = 4 values, with a NaN and a negative zero that must survive unchanged.
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> planes = {1.5f, -2.f, 3e10f, kNaN, 5.f, -0.f, 7.f, 8.f, 9.f, 10.f, 11.f, -12.25f};
+  std::vector<XnPoint3D> points(4);
+  rgbd::fill_points_from_planes(planes.data(), 4, points.data());
+  EXPECT_EQ(points[1].X, -2.f);
+  EXPECT_EQ(points[1].Y, -0.f);
+  EXPECT_EQ(points[3].Z, -12.25f);
+
+  std::vector<float> back(12, 42.f);
+  rgbd::write_points_to_planes(points.data(), 4, back.data());
+  EXPECT_EQ(std::memcmp(back.data(), planes.data(), sizeof(float) * planes.size()), 0);
+}
+
+TEST(PointConversion, ProjectivePointsBecomeThreeUint16Planes) {
+  const XnPoint3D points[3] = {{0.f, 479.99f, 4000.f}, {639.5f, -1.f, 65535.f}, {std::numeric_limits<float>::quiet_NaN(), 1.f, -0.5f}};
+  std::uint16_t planes[9];
+  rgbd::write_projective_to_planes(points, 3, planes);
+  const std::uint16_t expected[9] = {0, 639, 0, 479, 65535, 1, 4000, 65535, 0};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(planes[i], expected[i]) << "element " << i;
+}
+
+}  // namespace
