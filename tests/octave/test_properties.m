@@ -128,6 +128,19 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 
+%!test  # a node that does not carry the properties (recording playback): reads give 0, writes nothing
+%! h = rgbdOpen (rgbd_test_path ("recording"));
+%! unwind_protect
+%!   assert (h.has_depth_node, 1);
+%!   rgbdWriteParam (h, "ZPPS", 3.5);
+%!   assert ([rgbdReadParam(h, "Gain"), rgbdReadParam(h, "ZPPS"), rgbdReadParam(h, "LDDIS")], [0 0 0]);
+%!   s2d = rgbdReadParam (h, "S2D");
+%!   assert (class (s2d), "uint16");
+%!   assert (size (s2d), [1 0]);
+%! unwind_protect_cleanup
+%!   rgbdClose (h);
+%! end_unwind_protect
+
 %!test  # each handle's write reaches its own sensor
 %! rgbd_test_sensors (2);
 %! cfg = struct ("depth_node", struct ());
