@@ -58,7 +58,8 @@ void run_copy(benchmark::State& state, frame_size size, std::size_t samples_per_
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * sizeof(T)));
 }
 
-// Console output as usual, plus the fastest time seen for every benchmark.
+// Console output as usual, plus one time per benchmark for the ratios: the
+// fastest repetition, or the median when only aggregates are reported.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> best_time;
@@ -66,11 +67,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.error_occurred) continue;
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (!single && run.aggregate_name != "median") continue;
             const double seconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            auto [it, inserted] = best_time.emplace(run.benchmark_name(), seconds);
-            if (!inserted && seconds < it->second) it->second = seconds;
+            auto [it, inserted] = best_time.emplace(run.run_name.str(), seconds);
+            if (!inserted && (seconds < it->second || !single)) it->second = seconds;
         }
     }
 };
