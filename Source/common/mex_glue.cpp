@@ -41,7 +41,7 @@ void require_arg_count(const char* function, int nrhs, int min_args, int max_arg
 
 void require_output_count(const char* function, int nlhs, int max_outputs) {
   if (nlhs <= max_outputs) return;
-  throw Error("rgbd:tooManyOutputs", std::string("returns at most ") + std::to_string(max_outputs) +
+  throw Error("rgbd:tooManyOutputs", std::string(function) + " returns at most " + std::to_string(max_outputs) +
                                          " output(s), " + std::to_string(nlhs) + " were asked for.");
 }
 
