@@ -29,14 +29,20 @@ bool is_address_field(const mxArray* field) {
 
 }  // namespace
 
+// mxSetField does not free the value it replaces: the handle is filled twice, so free it here.
+static void replace_field(mxArray* handle, const char* name, mxArray* value) {
+  if (mxArray* old = mxGetField(handle, 0, name)) mxDestroyArray(old);
+  mxSetField(handle, 0, name, value);
+}
+
 void handle_put_address(mxArray* handle, const char* name, const void* address) {
   mxArray* bytes = mxCreateNumericMatrix(1, kAddressBytes, mxUINT8_CLASS, mxREAL);
   std::memcpy(mxGetData(bytes), &address, kAddressBytes);
-  mxSetField(handle, 0, name, bytes);
+  replace_field(handle, name, bytes);
 }
 
 void handle_put_number(mxArray* handle, const char* name, double value) {
-  mxSetField(handle, 0, name, mxCreateDoubleScalar(value));
+  replace_field(handle, name, mxCreateDoubleScalar(value));
 }
 
 void* handle_get_address(const mxArray* handle, const char* name) {

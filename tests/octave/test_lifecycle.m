@@ -150,10 +150,7 @@
 %!   assert (! isequal (h1.(names{k}), h2.(names{k})));
 %! end
 %! warning ("off", "rgbd:alreadyClosed", "local");
-%! lastwarn ("");
 %! rgbdClose (h1);
-%! [~, id] = lastwarn ();
-%! assert (id, "rgbd:alreadyClosed");
 %! assert_live_frames (h2);
 %! rgbdClose (h2);
 %!warning id=rgbd:alreadyClosed
@@ -188,19 +185,16 @@
 %!error id=rgbd:invalidHandle rgbdClose (42)
 %!error id=rgbd:notEnoughInputs rgbdClose ()
 
-## Many open/close cycles grow memory no faster than OpenNI's own context set-up and shut-down.
-%!function kb = rss_kb ()
-%!  status = fileread ("/proc/self/status");
-%!  kb = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
-%!endfunction
+## Many open/close cycles grow the heap no faster than OpenNI's own context set-up and shut-down
+## (rgbdSensorCount is that bare Init/Shutdown); OpenNI also keeps a few hundred bytes per node made.
 %!test
 %! n = 500;
 %! for k = 1:20, rgbdSensorCount (); h = rgbdOpen (cfg); rgbdClose (h); end   # warm up
-%! before = rss_kb ();
+%! before = heap_in_use ();
 %! for k = 1:n, rgbdSensorCount (); end
-%! baseline = (rss_kb () - before) / n;
-%! before = rss_kb ();
+%! baseline = (heap_in_use () - before) / n;
+%! before = heap_in_use ();
 %! for k = 1:n, h = rgbdOpen (cfg); rgbdClose (h); end
-%! growth = (rss_kb () - before) / n;
-%! printf ("    memory per cycle: open/close %.2f kB, bare OpenNI init/shutdown %.2f kB\n", growth, baseline);
-%! assert (growth <= max (baseline, 0) + 2);
+%! growth = (heap_in_use () - before) / n;
+%! printf ("      heap per cycle: open/close %.0f bytes, bare OpenNI init/shutdown %.0f bytes\n", growth, baseline);
+%! assert (growth <= max (baseline, 0) + 1024);

@@ -4,5 +4,6 @@ add_executable(test_runtime ${CMAKE_CURRENT_LIST_DIR}/test_runtime.cpp
 target_link_libraries(test_runtime PRIVATE rgbd_runtime GTest::gtest_main)
 target_include_directories(test_runtime PRIVATE ${PROJECT_SOURCE_DIR}/Source/common)
 target_compile_options(test_runtime PRIVATE -Wall -Wextra)
-gtest_discover_tests(test_runtime TEST_PREFIX runtime.
-  PROPERTIES ENVIRONMENT "OPEN_NI_INSTALL_PATH=${RGBD_OPENNI_PREFIX};RGBD_SIM_SENSORS=2;RGBD_SIM_PACING=fast")
+target_compile_definitions(test_runtime PRIVATE RGBD_OPENNI_PREFIX="${RGBD_OPENNI_PREFIX}")
+add_dependencies(test_runtime RgbdSimSensorRegistration)
+gtest_discover_tests(test_runtime TEST_PREFIX runtime.)

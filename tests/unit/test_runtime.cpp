@@ -1,11 +1,16 @@
 // The runtime library on its own: addresses are never reused, handles of a set share one context
 // and stay usable until their own close, and only exactly matching addresses count as live.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "address_arena.hpp"
 #include "sensor_runtime.hpp"
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#pragma GCC diagnostic ignored "-Wattribute-warning"
 
 namespace {
 
@@ -14,6 +19,14 @@ using rgbd::NodeFlags;
 using rgbd::SensorConfig;
 using rgbd::SensorObjects;
 namespace runtime = rgbd::runtime;
+
+// Two simulated sensors in the build's private OpenNI prefix, set before any context exists.
+const bool environment_set = [] {
+  setenv("OPEN_NI_INSTALL_PATH", RGBD_OPENNI_PREFIX, 1);
+  setenv("RGBD_SIM_SENSORS", "2", 1);
+  setenv("RGBD_SIM_PACING", "fast", 1);
+  return true;
+}();
 
 NodeFlags all_nodes() { return NodeFlags{true, true, true, true, true, true}; }
 
@@ -81,6 +94,54 @@ TEST(Registry, AnIndexBeyondTheSensorsIsRefused) {
   EXPECT_TRUE(outcome.refused);
   EXPECT_NE(outcome.message.find("index 2"), std::string::npos);
   runtime::close(objects, all_nodes(), true);
+}
+
+// Heap bytes in use after running cycle n times, per cycle, after a warm-up.
+template <class Cycle>
+double heap_growth_per_cycle(Cycle cycle, int n) {
+  for (int i = 0; i < 20; ++i) cycle();
+  const std::size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < n; ++i) cycle();
+  return (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / n;
+}
+
+// OpenNI itself keeps some memory per context; an open and close must add nothing to it.
+TEST(Registry, OpenAndCloseLeakNothingBeyondOpenNI) {
+  const double bare = heap_growth_per_cycle(
+      [] {
+        xn::Context context;
+        context.Init();
+        xn::NodeInfoList lists[6];
+        const XnProductionNodeType types[6] = {XN_NODE_TYPE_IMAGE, XN_NODE_TYPE_DEPTH, XN_NODE_TYPE_IR,
+                                               XN_NODE_TYPE_SCENE, XN_NODE_TYPE_USER,  XN_NODE_TYPE_HANDS};
+        for (int k = 0; k < 6; ++k) context.EnumerateProductionTrees(types[k], nullptr, lists[k], nullptr);
+        xn::DepthGenerator depth;
+        xn::ImageGenerator image;
+        xn::NodeInfo depth_info = *lists[1].Begin();
+        xn::NodeInfo image_info = *lists[0].Begin();
+        context.CreateProductionTree(depth_info, depth);
+        context.CreateProductionTree(image_info, image);
+        depth.StartGenerating();
+        image.StartGenerating();
+        depth.StopGenerating();
+        image.StopGenerating();
+        context.Shutdown();
+      },
+      200);
+  const double ours = heap_growth_per_cycle(
+      [] {
+        SensorObjects objects = runtime::allocate_open(true);
+        SensorConfig config;
+        config.depth = rgbd::NodeSettings{};
+        config.image = rgbd::NodeSettings{};
+        runtime::open_from_config(objects, config, 0);
+        runtime::close(objects, all_nodes(), true);
+      },
+      200);
+  RecordProperty("bare_openni_bytes_per_cycle", std::to_string(bare));
+  RecordProperty("open_close_bytes_per_cycle", std::to_string(ours));
+  std::printf("heap per cycle: bare OpenNI %.0f bytes, open/close %.0f bytes\n", bare, ours);
+  EXPECT_LE(ours, bare + 256);
 }
 
 TEST(Registry, CloseAllLeavesNothingLive) {
