@@ -11,8 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace rgbd {
 
@@ -21,16 +26,67 @@ namespace rgbd {
 using PointArray = std::unique_ptr<XnPoint3D[]>;
 inline PointArray allocate_points(std::size_t n) { return PointArray(new XnPoint3D[n]); }
 
+namespace detail {
+#ifdef __SSE2__
+// Four points as three vectors (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) from their X, Y, Z
+// vectors, and back. The compiler does not vectorise these stride-3 patterns by itself, and they
+// are the bulk of the plug-ins' own work.
+inline void store_four_points(__m128 x, __m128 y, __m128 z, XnPoint3D* out) {
+  const __m128 xy_lo = _mm_unpacklo_ps(x, y);                             // x0 y0 x1 y1
+  const __m128 xy_hi = _mm_unpackhi_ps(x, y);                             // x2 y2 x3 y3
+  const __m128 z0z0z1z1 = _mm_unpacklo_ps(z, z);
+  const __m128 z2z2z3z3 = _mm_unpackhi_ps(z, z);
+  const __m128 a = _mm_shuffle_ps(xy_lo, _mm_shuffle_ps(z0z0z1z1, xy_lo, _MM_SHUFFLE(2, 2, 0, 0)),
+                                  _MM_SHUFFLE(2, 0, 1, 0));               // x0 y0 z0 x1
+  const __m128 b = _mm_shuffle_ps(_mm_shuffle_ps(xy_lo, z0z0z1z1, _MM_SHUFFLE(3, 3, 3, 3)), xy_hi,
+                                  _MM_SHUFFLE(1, 0, 2, 0));               // y1 z1 x2 y2
+  const __m128 c = _mm_shuffle_ps(_mm_shuffle_ps(z2z2z3z3, xy_hi, _MM_SHUFFLE(2, 2, 0, 0)),
+                                  _mm_shuffle_ps(xy_hi, z2z2z3z3, _MM_SHUFFLE(3, 3, 3, 3)),
+                                  _MM_SHUFFLE(2, 0, 2, 0));               // z2 x3 y3 z3
+  float* f = &out->X;
+  _mm_storeu_ps(f, a);
+  _mm_storeu_ps(f + 4, b);
+  _mm_storeu_ps(f + 8, c);
+}
+
+inline void load_four_points(const XnPoint3D* in, __m128& x, __m128& y, __m128& z) {
+  const float* f = &in->X;
+  const __m128 a = _mm_loadu_ps(f);      // x0 y0 z0 x1
+  const __m128 b = _mm_loadu_ps(f + 4);  // y1 z1 x2 y2
+  const __m128 c = _mm_loadu_ps(f + 8);  // z2 x3 y3 z3
+  const __m128 x0x1y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 0));   // x0 x1 y1 z1
+  const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));   // x2 y2 x3 y3
+  x = _mm_shuffle_ps(x0x1y1z1, x2y2x3y3, _MM_SHUFFLE(2, 0, 1, 0));
+  const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));   // y0 z0 y1 z1
+  const __m128 z2z2z3z3 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+  y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+  z = _mm_shuffle_ps(y0z0y1z1, z2z2z3z3, _MM_SHUFFLE(2, 0, 3, 1));
+}
+#endif
+}  // namespace detail
+
 // Projective points of a depth map: point k = (column, row, depth of element k).
 inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t columns,
                                        XnPoint3D* points) {
   for (std::size_t c = 0; c < columns; ++c) {
     const float x = static_cast<float>(c);
-    for (std::size_t r = 0; r < rows; ++r) {
-      XnPoint3D& p = points[c * rows + r];
-      p.X = x;
-      p.Y = static_cast<float>(r);
-      p.Z = depth[c * rows + r];  // every 16-bit value is exact as a float
+    const std::uint16_t* column_depth = depth + c * rows;
+    XnPoint3D* column_points = points + c * rows;
+    std::size_t r = 0;
+#ifdef __SSE2__
+    const __m128 xs = _mm_set1_ps(x);
+    __m128 ys = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);
+    for (const std::size_t end = rows / 4 * 4; r < end; r += 4) {
+      std::uint64_t four;
+      std::memcpy(&four, column_depth + r, sizeof four);
+      const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(four)), _mm_setzero_si128());
+      detail::store_four_points(xs, ys, _mm_cvtepi32_ps(wide), column_points + r);
+      ys = _mm_add_ps(ys, _mm_set1_ps(4.f));
+    }
+#endif
+    for (; r < rows; ++r) {
+      // Every 16-bit depth and every row index below 2^24 is exact as a float.
+      column_points[r] = XnPoint3D{x, static_cast<float>(r), static_cast<float>(column_depth[r])};
     }
   }
 }
@@ -40,7 +96,13 @@ inline void fill_points_from_planes(const float* planes, std::size_t n, XnPoint3
   const float* x = planes;
   const float* y = planes + n;
   const float* z = planes + 2 * n;
-  for (std::size_t k = 0; k < n; ++k) points[k] = XnPoint3D{x[k], y[k], z[k]};
+  std::size_t k = 0;
+#ifdef __SSE2__
+  for (const std::size_t end = n / 4 * 4; k < end; k += 4) {
+    detail::store_four_points(_mm_loadu_ps(x + k), _mm_loadu_ps(y + k), _mm_loadu_ps(z + k), points + k);
+  }
+#endif
+  for (; k < n; ++k) points[k] = XnPoint3D{x[k], y[k], z[k]};
 }
 
 // Real-world points to three planes of n floats, copied bit for bit.
@@ -48,7 +110,17 @@ inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float
   float* x = planes;
   float* y = planes + n;
   float* z = planes + 2 * n;
-  for (std::size_t k = 0; k < n; ++k) {
+  std::size_t k = 0;
+#ifdef __SSE2__
+  for (const std::size_t end = n / 4 * 4; k < end; k += 4) {
+    __m128 px, py, pz;
+    detail::load_four_points(points + k, px, py, pz);
+    _mm_storeu_ps(x + k, px);
+    _mm_storeu_ps(y + k, py);
+    _mm_storeu_ps(z + k, pz);
+  }
+#endif
+  for (; k < n; ++k) {
     x[k] = points[k].X;
     y[k] = points[k].Y;
     z[k] = points[k].Z;
@@ -65,16 +137,50 @@ inline std::uint16_t projective_to_u16(float value) {
   return static_cast<std::uint16_t>(static_cast<std::int64_t>(value));
 }
 
+namespace detail {
+#ifdef __SSE2__
+// Eight coordinates as uint16 by projective_to_u16, when all of them lie within +-2^31: there the
+// low 16 bits of the 32-bit truncation are those of the 64-bit one. Returns false, storing nothing,
+// when any lies outside (or is NaN), so that the caller takes the exact path.
+inline bool store_eight_small(__m128 lo, __m128 hi, std::uint16_t* out) {
+  const __m128 magnitude_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 two_to_31 = _mm_set1_ps(2147483648.0f);
+  const __m128 small = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(lo, magnitude_mask), two_to_31),
+                                  _mm_cmplt_ps(_mm_and_ps(hi, magnitude_mask), two_to_31));
+  if (_mm_movemask_ps(small) != 0xf) return false;
+  // Sign-extending the low 16 bits lets the saturating pack keep them exactly.
+  const __m128i low_lo = _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(lo), 16), 16);
+  const __m128i low_hi = _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(hi), 16), 16);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low_lo, low_hi));
+  return true;
+}
+#endif
+}  // namespace detail
+
 // Projective points to three uint16 planes of n values by projective_to_u16.
 inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::uint16_t* planes) {
   std::uint16_t* x = planes;
   std::uint16_t* y = planes + n;
   std::uint16_t* z = planes + 2 * n;
-  for (std::size_t k = 0; k < n; ++k) {
+  auto exact = [&](std::size_t k) {
     x[k] = projective_to_u16(points[k].X);
     y[k] = projective_to_u16(points[k].Y);
     z[k] = projective_to_u16(points[k].Z);
+  };
+  std::size_t k = 0;
+#ifdef __SSE2__
+  for (const std::size_t end = n / 8 * 8; k < end; k += 8) {
+    __m128 x_lo, y_lo, z_lo, x_hi, y_hi, z_hi;
+    detail::load_four_points(points + k, x_lo, y_lo, z_lo);
+    detail::load_four_points(points + k + 4, x_hi, y_hi, z_hi);
+    // Each plane falls back on its own; the exact path rewrites all three, with the same values.
+    if (!detail::store_eight_small(x_lo, x_hi, x + k) | !detail::store_eight_small(y_lo, y_hi, y + k) |
+        !detail::store_eight_small(z_lo, z_hi, z + k)) {
+      for (std::size_t j = k; j < k + 8; ++j) exact(j);
+    }
   }
+#endif
+  for (; k < n; ++k) exact(k);
 }
 
 }  // namespace rgbd

@@ -73,4 +73,38 @@ TEST(PointConversion, ProjectivePointsBecomeThreeUint16Planes) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(planes[i], expected[i]) << "element " << i;
 }
 
+// The vector paths take four or eight points at a time; every count around those steps must give
+// what the plain per-point rule gives, tails included.
+TEST(PointConversion, EveryPassMatchesThePlainRuleWhateverTheCount) {
+  for (std::size_t rows : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 17u}) {
+    const std::size_t columns = 3, n = rows * columns;
+    std::vector<std::uint16_t> depth(n);
+    std::vector<float> planes(3 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+      depth[k] = static_cast<std::uint16_t>(65535 - 977 * k);
+      planes[k] = -3.5f + 1.25f * k;                    // X: negative and positive, fractions
+      planes[n + k] = 479.99f - 37.f * k;               // Y
+      planes[2 * n + k] = k == n / 2 ? 1e30f : 300.f * k;  // Z: one value takes the exact path
+    }
+    std::vector<XnPoint3D> points(n);
+    rgbd::fill_projective_from_depth(depth.data(), rows, columns, points.data());
+    for (std::size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(points[k].X, static_cast<float>(k / rows)) << rows << " rows, point " << k;
+      ASSERT_EQ(points[k].Y, static_cast<float>(k % rows)) << rows << " rows, point " << k;
+      ASSERT_EQ(points[k].Z, static_cast<float>(depth[k])) << rows << " rows, point " << k;
+    }
+
+    rgbd::fill_points_from_planes(planes.data(), n, points.data());
+    std::vector<float> back(3 * n);
+    rgbd::write_points_to_planes(points.data(), n, back.data());
+    ASSERT_EQ(back, planes) << n << " points";
+
+    std::vector<std::uint16_t> stored(3 * n);
+    rgbd::write_projective_to_planes(points.data(), n, stored.data());
+    for (std::size_t i = 0; i < 3 * n; ++i) {
+      ASSERT_EQ(stored[i], projective_to_u16(planes[i])) << n << " points, element " << i;
+    }
+  }
+}
+
 }  // namespace
