@@ -72,7 +72,7 @@ public:
             if (!single && run.aggregate_name != "median") continue;
             const double seconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            auto [it, inserted] = best_time.emplace(run.run_name.str(), seconds);
+            auto [it, inserted] = best_time.emplace(run.run_name.function_name, seconds);
             if (!inserted && (seconds < it->second || !single)) it->second = seconds;
         }
     }
