@@ -1,0 +1,7 @@
+# The demo and the example scripts go into the toolbox folder, beside the plug-ins they use.
+file(GLOB RGBD_DEMO_SCRIPTS
+  ${CMAKE_CURRENT_LIST_DIR}/*.m
+  ${CMAKE_CURRENT_LIST_DIR}/../examples/*.m)
+foreach(script IN LISTS RGBD_DEMO_SCRIPTS)
+  configure_file(${script} ${RGBD_TOOLBOX_DIR}/ COPYONLY)
+endforeach()

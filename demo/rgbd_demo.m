@@ -1,0 +1,242 @@
+function pictures = rgbd_demo (mode, data_dir, out_dir)
+  % RGBD_DEMO  Read frames from an RGB-D sensor and write pictures of them.
+  %
+  %   rgbd_demo()
+  %   rgbd_demo(mode)
+  %   rgbd_demo(mode, data_dir, out_dir)
+  %   pictures = rgbd_demo(...)
+  %
+  %   Opens a sensor, reads frames for a couple of seconds and writes PNG pictures to out_dir:
+  %       colour.png          the colour image
+  %       depth.png           the depth map in a colour map, with a scale bar in millimetres
+  %       infrared.png        the infrared image
+  %       depth_aligned.png   the depth map as the depth camera sees it and aligned to the colour
+  %                           camera (rgbdSync option adjust_view_point), each over the colour image
+  %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz, coloured by the image
+  %   It needs no display: the plots are rendered off-screen by gnuplot.
+  %
+  %   mode       'recording' (default): the recording bundled with the build
+  %              'sim':  the simulated sensor, opened with a configuration struct
+  %              'live': the first attached sensor, opened with a configuration struct
+  %   data_dir   folder holding sim_scene.xml; empty or absent: rgbd_sample_recording()
+  %   out_dir    folder for the pictures, created when missing (default: ./rgbd_demo)
+  %
+  %   pictures is a cell array of the files written. From the shell: ./rgbd demo [--sim|--live].
+  %
+  %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz, rgbd_sample_recording.
+  if nargin < 1 || isempty (mode), mode = 'recording'; end
+  if nargin < 2, data_dir = ''; end
+  if nargin < 3 || isempty (out_dir), out_dir = fullfile (pwd, 'rgbd_demo'); end
+  if ! exist (out_dir, 'dir') && ! mkdir (out_dir)
+    error ('rgbd_demo: cannot create the folder %s', out_dir);
+  end
+  offscreen_plots ();
+
+  % Frames: colour and depth from one sensor (or recording); infrared from the same one when it
+  % can stream it with colour, otherwise from a second open (many sensors stream colour or
+  % infrared, not both at once).
+  frames_wanted = 60;
+  progress ('opening %s', describe_source (mode, data_dir));
+  h = open_sensor (mode, data_dir, true);
+  closer = onCleanup (@() rgbdClose (h));
+  progress ('reading %d frames', frames_wanted);
+  [frames, seconds, rgb, depth] = read_frames (h, frames_wanted);
+  progress ('aligning the depth map to the colour camera');
+  rgbdSync (h, struct ('adjust_view_point', 1));
+  [rgb_aligned, depth_aligned] = rgbdColor (h);
+  xyz = rgbdUvzToXyz (h, depth_aligned);
+  if h.has_ir_node
+    ir = rgbdInfrared (h);
+  else
+    clear closer;
+    progress ('opening the infrared stream');
+    h = open_sensor (mode, data_dir, false);
+    closer = onCleanup (@() rgbdClose (h));
+    rgbdSync (h);
+    ir = rgbdInfrared (h);
+  end
+  clear closer;
+
+  progress ('writing pictures to %s', out_dir);
+  pictures = {};
+  pictures{end+1} = write_colour (rgb, out_dir);
+  pictures{end+1} = write_depth (depth, out_dir);
+  pictures{end+1} = write_infrared (ir, out_dir);
+  pictures{end+1} = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir);
+  pictures{end+1} = write_point_cloud (xyz, rgb_aligned, depth_aligned, out_dir);
+
+  printf ('rgbd_demo: %d frames read in %.2f s (%.1f frames per second); %d pictures in %s\n', ...
+          frames, seconds, frames / max (seconds, eps), numel (pictures), out_dir);
+  for k = 1:numel (pictures)
+    printf ('  %s\n', pictures{k});
+  end
+  if nargout == 0, clear pictures; end
+end
+
+function progress (varargin)
+  printf ('rgbd_demo: %s ...\n', sprintf (varargin{:}));
+  fflush (stdout);
+end
+
+% gnuplot renders into files without a display; its "discouraged" notice is not for this use.
+function offscreen_plots ()
+  warning ('off', 'Octave:gnuplot-graphics');
+  graphics_toolkit ('gnuplot');
+  set (0, 'defaultfigurevisible', 'off');
+end
+
+function text = describe_source (mode, data_dir)
+  switch mode
+    case 'recording', text = ['the recording ' recording_xml(data_dir)];
+    case 'sim',       text = 'the simulated sensor';
+    case 'live',      text = 'the first attached sensor';
+    otherwise, error ('rgbd_demo: mode must be ''recording'', ''sim'' or ''live''');
+  end
+end
+
+function xml = recording_xml (data_dir)
+  if isempty (data_dir)
+    xml = rgbd_sample_recording ();
+  else
+    xml = fullfile (data_dir, 'sim_scene.xml');
+  end
+end
+
+% with_colour: depth and colour (and infrared where the sensor streams it alongside); otherwise
+% depth and infrared.
+function h = open_sensor (mode, data_dir, with_colour)
+  if strcmp (mode, 'recording')
+    xml = recording_xml (data_dir);
+    if ! exist (xml, 'file')
+      error ('rgbd_demo: no recording at %s (build first: ./rgbd build)', xml);
+    end
+    h = rgbdOpen (xml);
+    if ! h.context_initialised
+      rgbdClose (h);
+      error ('rgbd_demo: OpenNI cannot play %s', xml);
+    end
+    return;
+  end
+  if rgbdSensorCount () == 0
+    error ('rgbd_demo: no sensor found (see "Troubleshooting" in the README)');
+  end
+  cfg = struct ('depth_node', struct ());
+  if with_colour
+    cfg.image_node = struct ();
+    if strcmp (mode, 'sim'), cfg.ir_node = struct (); end
+  else
+    cfg.ir_node = struct ();
+  end
+  h = rgbdOpen (cfg);
+end
+
+function [frames, seconds, rgb, depth] = read_frames (h, frames_wanted)
+  rgbdSync (h, struct ('adjust_view_point', 0));
+  frames = 0;
+  start = tic ();
+  while frames < frames_wanted
+    if ! rgbdSync (h)
+      error ('rgbd_demo: the sensor delivered no frame in time');
+    end
+    [rgb, depth] = rgbdColor (h);
+    frames += 1;
+  end
+  seconds = toc (start);
+end
+
+function file = write_colour (rgb, out_dir)
+  file = fullfile (out_dir, 'colour.png');
+  imwrite (rgb, file);
+end
+
+% Infrared spans a few hundred levels: stretch to the 1st..99th percentile for the eye.
+function file = write_infrared (ir, out_dir)
+  file = fullfile (out_dir, 'infrared.png');
+  v = sort (double (ir(:)));
+  lo = v(max (1, round (0.01 * numel (v))));
+  hi = max (v(round (0.99 * numel (v))), lo + 1);
+  imwrite (uint8 (255 * min (max ((double (ir) - lo) / (hi - lo), 0), 1)), file);
+end
+
+% Depth as a picture in the colour map, no-sample pixels black; also the range it spans.
+function [picture, range] = depth_picture (depth, cmap)
+  range = depth_range (depth);
+  index = 1 + round ((double (depth) - range(1)) / diff (range) * (rows (cmap) - 1));
+  index = min (max (index, 1), rows (cmap));
+  picture = reshape (cmap(index, :), [size(depth) 3]);
+  picture(repmat (depth == 0, [1 1 3])) = 0;
+end
+
+function range = depth_range (depth)
+  valid = depth(depth > 0);
+  if isempty (valid)
+    range = [0 1];
+  else
+    range = double ([min(valid), max(valid)]);
+  end
+  range(2) = max (range(2), range(1) + 1);
+end
+
+% The colour map's first entry is black and sits just below the nearest depth, so that the
+% no-sample pixels (0) show black and the scale bar spans the depths seen.
+function file = write_depth (depth, out_dir)
+  file = fullfile (out_dir, 'depth.png');
+  cmap = [0 0 0; jet(255)];
+  range = depth_range (depth);
+  f = figure ('position', [0 0 800 540]);
+  imagesc (double (depth), [range(1) - diff(range) / 254, range(2)]);
+  axis image off;
+  colormap (cmap);
+  bar = colorbar ();
+  ylabel (bar, 'depth (mm)');
+  title ('depth map (black: no sample)');
+  print (f, file, '-dpng', '-r100');
+  close (f);
+end
+
+% Each depth map over its own colour image: the aligned one's edges fall on the colour edges.
+function file = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir)
+  file = fullfile (out_dir, 'depth_aligned.png');
+  cmap = jet (256);
+  f = figure ('position', [0 0 1200 500]);
+  panels = {rgb, depth, 'depth camera''s view point'; ...
+            rgb_aligned, depth_aligned, 'aligned to the colour camera'};
+  for k = 1:2
+    subplot (1, 2, k);
+    blend = 0.5 * depth_picture (panels{k, 2}, cmap) + 0.5 * double (panels{k, 1}) / 255;
+    image (blend);
+    axis image off;
+    title (['depth over colour: ' panels{k, 3}]);
+  end
+  print (f, file, '-dpng', '-r100');
+  close (f);
+end
+
+% Every fourth point in each direction keeps the plot quick and legible. gnuplot draws markers in
+% colour-map colours only, so the image's colours are quantised to 8 levels per channel; and in the
+% order given, so the farthest points go first and the nearer ones cover them.
+function file = write_point_cloud (xyz, rgb, depth, out_dir)
+  file = fullfile (out_dir, 'point_cloud.png');
+  step = 4;
+  keep = false (size (depth));
+  keep(1:step:end, 1:step:end) = true;
+  keep &= depth > 0;
+  x = xyz(:, :, 1); y = xyz(:, :, 2); z = xyz(:, :, 3);
+  levels = 8;
+  q = round (reshape (double (rgb), [], 3) / 255 * (levels - 1));
+  colour_index = 1 + q(:, 1) + levels * q(:, 2) + levels^2 * q(:, 3);
+  [r, g, b] = ndgrid (0:levels - 1);
+  kept = find (keep);
+  [~, far_first] = sort (z(kept), 'descend');
+  kept = kept(far_first);
+  f = figure ('position', [0 0 900 700]);
+  scatter3 (x(kept), z(kept), y(kept), 6, colour_index(kept), 'filled');
+  colormap ([r(:), g(:), b(:)] / (levels - 1));
+  caxis ([1, levels^3]);
+  axis equal;
+  view (-35, 20);
+  xlabel ('X (mm)'); ylabel ('Z (mm)'); zlabel ('Y (mm)');
+  title (sprintf ('point cloud from rgbdUvzToXyz, %d points coloured by the image', numel (kept)));
+  print (f, file, '-dpng', '-r100');
+  close (f);
+end
