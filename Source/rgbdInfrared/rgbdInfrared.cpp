@@ -2,46 +2,14 @@
 // the host's column-major layout.
 //   ir = rgbdInfrared(handle)
 //   [ir, depth] = rgbdInfrared(handle)
-#include <cstddef>
-#include <cstdint>
-
-#include "copy_kernels.hpp"
+#include "frame_output.hpp"
 #include "mex_glue.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
 
 namespace {
-
 constexpr const char* kFunction = "rgbdInfrared";
-constexpr std::size_t kDefaultWidth = 640;
-constexpr std::size_t kDefaultHeight = 480;
-
-// A 16-bit map's size and, when it can be copied safely, its data; without data its output is zeros.
-struct Frame {
-  std::size_t width = kDefaultWidth;
-  std::size_t height = kDefaultHeight;
-  const std::uint16_t* data = nullptr;
-};
-
-// Takes the data only when the buffer holds every pixel the copy reads.
-template <class MetaData>
-Frame u16_frame(const MetaData& md) {
-  const std::size_t needed = std::size_t(md.XRes()) * md.YRes() * sizeof(std::uint16_t);
-  const bool copyable = md.Data() != nullptr && md.DataSize() >= needed;
-  return {md.XRes(), md.YRes(), copyable ? md.Data() : nullptr};
-}
-
-// A copy overwrites every element, so the host's zero-fill is skipped for it.
-mxArray* u16_output(const Frame& f) {
-  const mwSize dims[2] = {mwSize(f.height), mwSize(f.width)};
-  mxArray* out = f.data != nullptr ? mxCreateUninitNumericArray(2, const_cast<mwSize*>(dims), mxUINT16_CLASS, mxREAL)
-                                   : mxCreateNumericArray(2, dims, mxUINT16_CLASS, mxREAL);
-  if (out == nullptr) throw std::bad_alloc();
-  if (f.data != nullptr) copy_u16_to_columns(f.data, f.width, f.height, static_cast<std::uint16_t*>(mxGetData(out)));
-  return out;
-}
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -1,0 +1,30 @@
+// Frames out of OpenNI's metadata and into host arrays, shared by rgbdColor and rgbdInfrared.
+#pragma once
+
+#include <mex.h>
+
+#include <XnCppWrapper.h>
+
+#include <cstddef>
+
+namespace rgbd {
+
+// A map's size and, when it can be copied safely, its data; without data its output is zeros.
+struct Frame {
+  std::size_t width = 640;   // the size of a map that has no data
+  std::size_t height = 480;
+  const void* data = nullptr;
+};
+
+// The latched colour frame: data only when it is RGB24 and the buffer holds every pixel.
+Frame colour_frame(const xn::ImageMetaData& md);
+
+// A latched 16-bit frame (depth or IR): data only when the buffer holds every pixel.
+Frame u16_frame(const xn::MapMetaData& md);
+
+// Host arrays of the frame's size, H-by-W-by-3 uint8 and H-by-W uint16, filled by the map-copy
+// rule, or zeros when the frame has no data.
+mxArray* colour_output(const Frame& frame);
+mxArray* u16_output(const Frame& frame);
+
+}  // namespace rgbd
