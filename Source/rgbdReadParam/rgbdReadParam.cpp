@@ -4,6 +4,7 @@
 
 #include "mex_glue.hpp"
 #include "property_catalogue.hpp"
+#include "property_node.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -16,15 +17,6 @@ constexpr const char* kFunction = "rgbdReadParam";
 constexpr XnUInt64 kDefaultTableLength = 2048;
 // A 16-bit shift cannot index a longer table; a larger "MaxShift" is treated as unreadable.
 constexpr XnUInt64 kMaxTableLength = 65536;
-
-const xn::ProductionNode* select_generator(const DecodedHandle& h, std::int32_t node_kind) {
-  switch (node_kind) {
-    case kDepthNode: return h.nodes.depth ? h.objects.depth : nullptr;
-    case kImageNode: return h.nodes.image ? h.objects.image : nullptr;
-    case kIrNode: return h.nodes.ir ? h.objects.ir : nullptr;
-    default: return nullptr;  // not listed
-  }
-}
 
 // A getter that reports failure gives 0, whatever it left in its output.
 mxArray* read_integer(XnNodeHandle node, const char* name) {

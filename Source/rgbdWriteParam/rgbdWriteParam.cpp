@@ -4,6 +4,7 @@
 
 #include "mex_glue.hpp"
 #include "property_catalogue.hpp"
+#include "property_node.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -11,16 +12,6 @@ using namespace rgbd;
 namespace {
 
 constexpr const char* kFunction = "rgbdWriteParam";
-
-// The generator object a node kind names, or null when the handle says the node is absent.
-const xn::ProductionNode* select_generator(const DecodedHandle& h, std::int32_t node_kind) {
-  switch (node_kind) {
-    case kDepthNode: return h.nodes.depth ? h.objects.depth : nullptr;
-    case kImageNode: return h.nodes.image ? h.objects.image : nullptr;
-    case kIrNode: return h.nodes.ir ? h.objects.ir : nullptr;
-    default: return nullptr;  // not listed
-  }
-}
 
 }  // namespace
 
