@@ -224,8 +224,8 @@ OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
   flags.ir = context.FindExistingNode(XN_NODE_TYPE_IR, *objects.ir) == XN_STATUS_OK;
   if (flags.ir) objects.ir->GetMetaData(*objects.ir_md);
   if (context.FindExistingNode(XN_NODE_TYPE_USER, *objects.user) != XN_STATUS_OK) {
-    flags.user = true;
-    objects.user->Create(context, nullptr, nullptr);
+    // The route adds a user generator itself; it is reported only when one was made.
+    flags.user = objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
   }
   flags.scene = context.FindExistingNode(XN_NODE_TYPE_SCENE, *objects.scene) == XN_STATUS_OK;
   flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;

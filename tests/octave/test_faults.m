@@ -1,0 +1,162 @@
+% Faults of the simulated sensor (RGBD_SIM_FAULTS, read when a context is initialised): a sensor that
+% stops delivering, node creation that fails, a colour format other than RGB24, frames without data.
+% Every case ends with the sensor closed and a clean sensor opening and delivering again.
+
+%!shared cfg, small
+%! small = struct ("width", 320, "height", 240);
+%! cfg = struct ("depth_node", small, "image_node", small, "ir_node", small);
+%! rgbd_test_sensors (2);
+
+%!function with_faults (faults, body)
+%!  setenv ("RGBD_SIM_FAULTS", faults);
+%!  unwind_protect
+%!    body ();
+%!  unwind_protect_cleanup
+%!    unsetenv ("RGBD_SIM_FAULTS");
+%!  end_unwind_protect
+%!endfunction
+
+%!function assert_clean_open_delivers ()
+%!  h = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()));
+%!  assert (rgbdSync (h));
+%!  [rgb, depth] = rgbdColor (h);
+%!  assert (any (rgb(:)) && any (depth(:)));
+%!  rgbdClose (h);
+%!endfunction
+
+%!function stalled_sensor (h)
+%!  while (rgbdSync (h))                 # frame 2 is the last one delivered
+%!  end
+%!  [rgb, depth] = rgbdColor (h);
+%!  [ir, depth2] = rgbdInfrared (h);
+%!  assert (any (rgb(:)) && any (depth(:)) && any (ir(:)));
+%!  assert (rgbdSync (h, struct ("adjust_view_point", 0)), false);   # the wait timed out and returned
+%!  [rgb2, depth3] = rgbdColor (h);
+%!  assert ({rgb2, depth3, rgbdInfrared(h), depth2}, {rgb, depth, ir, depth});
+%!  rgbdClose (h);
+%!endfunction
+
+%!function out = lasterr_of (call)
+%!  out = {"", ""};
+%!  try
+%!    call ();
+%!  catch err
+%!    words = regexp (err.message, "create an? (\\w+) node", "tokens", "once");
+%!    out = {err.identifier, [words{:}]};
+%!  end
+%!endfunction
+
+%!function refused_join_keeps_set ()
+%!  h0 = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 0);
+%!  assert (lasterr_of (@() rgbdOpen (struct ("depth_node", struct (), "hands_node", struct ()), 1)), ...
+%!          {"rgbd:sensorUnavailable", "hands"});
+%!  h1 = rgbdOpen (struct ("depth_node", struct ()), 1);   # the set still takes sensors
+%!  assert ([h1.context_initialised h1.has_depth_node], [1 1]);
+%!  assert (rgbdSync (h0));
+%!  [~, depth] = rgbdColor (h0);
+%!  assert (any (depth(:)));
+%!  rgbdClose (h1);
+%!  rgbdClose (h0);
+%!endfunction
+
+%!function refused_opens_keep_nothing (cfg)
+%!  n = 200;
+%!  refuse = @() lasterr_of (@() rgbdOpen (cfg));
+%!  for k = 1:20, rgbdSensorCount (); refuse (); end   # warm up
+%!  before = heap_in_use ();
+%!  for k = 1:n, rgbdSensorCount (); end
+%!  baseline = (heap_in_use () - before) / n;
+%!  before = heap_in_use ();
+%!  for k = 1:n, refuse (); end
+%!  growth = (heap_in_use () - before) / n;
+%!  printf ("      heap per refused open %.0f bytes, bare OpenNI init/shutdown %.0f bytes\n", growth, baseline);
+%!  assert (growth <= max (baseline, 0) + 1024);
+%!endfunction
+
+%!function xml_open_fails ()
+%!  out = evalc ('h = rgbdOpen (rgbd_test_path ("sim_xml"));');
+%!  assert (strncmp (out, "Open failed: ", 13));
+%!  assert ([h.context_initialised h.has_depth_node h.has_ir_node], [0 0 0]);
+%!  assert (rgbdInfrared (h), zeros (480, 640, "uint16"));
+%!  rgbdClose (h);
+%!endfunction
+
+%!function xml_user_absent ()
+%!  h = rgbdOpen (rgbd_test_path ("sim_xml"));
+%!  assert ([h.context_initialised h.has_depth_node h.has_image_node h.has_ir_node h.has_user_node], ...
+%!          [1 1 1 1 0]);
+%!  assert (rgbdSync (h));
+%!  rgbdClose (h);
+%!endfunction
+
+%!function colour_not_rgb24 ()
+%!  h = rgbdOpen (rgbd_test_path ("sim_xml"));
+%!  assert (rgbdSync (h));
+%!  [rgb, depth] = rgbdColor (h);
+%!  assert (rgb, zeros (480, 640, 3, "uint8"));
+%!  assert (any (depth(:)) && any (rgbdInfrared (h)(:)));
+%!  rgbdClose (h);
+%!endfunction
+
+%!function frames_without_data (cfg)
+%!  h = rgbdOpen (cfg);
+%!  [rgb, depth] = rgbdColor (h);
+%!  [ir, depth2] = rgbdInfrared (h);
+%!  assert ({rgb, depth, ir, depth2}, {zeros(240, 320, 3, "uint8"), zeros(240, 320, "uint16"), ...
+%!                                     zeros(240, 320, "uint16"), zeros(240, 320, "uint16")});
+%!  xyz = rgbdUvzToXyz (h, depth);
+%!  assert (size (xyz), [240 320 3]);
+%!  assert (xyz(:, :, 3), zeros (240, 320, "single"));
+%!  assert (rgbdReadParam (h, "Gain"), 50);
+%!  assert (rgbdSync (h));
+%!  [rgb, depth] = rgbdColor (h);
+%!  assert (any (rgb(:)) && any (depth(:)) && any (rgbdInfrared (h)(:)));
+%!  rgbdClose (h);
+%!endfunction
+
+## A sensor that stops delivering, through both routes: rgbdSync returns false once OpenNI's wait
+## times out, the frames stay the last ones delivered, and close still works.
+%!test
+%! with_faults ("stall_after=2", @() stalled_sensor (rgbdOpen (cfg)));
+%! with_faults ("stall_after=2", @() stalled_sensor (rgbdOpen (rgbd_test_path ("sim_xml"))));
+%! assert_clean_open_delivers ();
+
+## Node creation that fails: the configuration route refuses the open with an error naming the
+## node, whichever node of the request fails, at index 0 or when joining a set of sensors.
+%!test
+%! request = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct (), ...
+%!                   "user_node", struct (), "scene_node", struct (), "hands_node", struct ());
+%! cases = {"device", "image"; "image", "image"; "depth", "depth"; "ir", "IR"; ...
+%!          "scene", "scene"; "user", "user"; "hands", "hands"};
+%! for k = 1:rows (cases)
+%!   [kind, node] = cases{k, :};
+%!   with_faults (["fail_create=" kind], @() ...
+%!     assert (lasterr_of (@() rgbdOpen (request)), {"rgbd:sensorUnavailable", node}));
+%! end
+%! with_faults ("fail_create=hands", @() refused_join_keeps_set ());
+%! assert_clean_open_delivers ();
+
+## A refused open keeps nothing: many of them grow the heap no faster than OpenNI's own bare
+## init/shutdown (rgbdSensorCount), plus the few hundred bytes OpenNI keeps per node it made.
+%!test
+%! with_faults ("fail_create=ir", @() refused_opens_keep_nothing (cfg));
+
+## The XML route: a node that the file names and that cannot be created fails OpenNI's own
+## initialisation (reported, context_initialised 0, the handle still closes); the user generator
+## that the route adds itself is reported absent when it cannot be created.
+%!test
+%! with_faults ("fail_create=ir", @() xml_open_fails ());
+%! with_faults ("fail_create=user", @() xml_user_absent ());
+%! assert_clean_open_delivers ();
+
+## A colour format other than RGB24 through the XML route: the colour output is zeros of the map's
+## size; depth and IR come as usual.
+%!test
+%! for format = {"yuv422", "grayscale8"}
+%!   with_faults (["image_format=" format{1}], @() colour_not_rgb24 ());
+%! end
+
+## Frames without data (before the first update): zeros of the map's
+## size until data come, the conversions see the zeros as no points, and nothing crashes.
+%!test
+%! with_faults ("no_data", @() frames_without_data (cfg));
