@@ -46,11 +46,13 @@ XnStatus DepthNode::ResetViewPoint() {
   return XN_STATUS_OK;
 }
 
-void DepthNode::render(std::uint8_t* out) {
-  View view{sensor_, frameId_, int(mode_.nXRes), int(mode_.nYRes), mirror_, fromColorCamera_ ? kColorCameraOffsetMm : 0.0};
-  auto* pixels = reinterpret_cast<XnDepthPixel*>(out);
-  for (int v = 0; v < view.height; ++v)
-    for (int u = 0; u < view.width; ++u) *pixels++ = depthAt(view, u, v);
+View DepthNode::viewAt(XnUInt32 frame) const {
+  return View{sensor_, frame, int(mode_.nXRes), int(mode_.nYRes), mirror_, fromColorCamera_ ? kColorCameraOffsetMm : 0.0};
+}
+
+void DepthNode::renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) {
+  auto* pixels = reinterpret_cast<XnDepthPixel*>(frame) + std::size_t(row) * view.width;
+  for (int u = begin; u < end; ++u) pixels[u] = depthAt(view, u, row);
 }
 
 }  // namespace rgbd_sim

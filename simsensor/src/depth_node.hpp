@@ -35,7 +35,8 @@ class DepthNode : public SimMapNode<xn::ModuleDepthGenerator>,
 
  protected:
   unsigned bytesPerPixel() override { return sizeof(XnDepthPixel); }
-  void render(std::uint8_t* out) override;
+  View viewAt(XnUInt32 frame) const override;
+  void renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) override;
 
  private:
   DepthProperties properties_;

@@ -28,25 +28,29 @@ unsigned ImageNode::bytesPerPixel() {
   }
 }
 
-void ImageNode::render(std::uint8_t* out) {
-  const View view{sensor_, frameId_, int(mode_.nXRes), int(mode_.nYRes), mirror_, kColorCameraOffsetMm};
-  for (int v = 0; v < view.height; ++v) {
-    for (int u = 0; u < view.width; ++u) {
-      const Rgb c = colorAt(view, u, v);
-      if (format_ == XN_PIXEL_FORMAT_RGB24) {
-        *out++ = c.r;
-        *out++ = c.g;
-        *out++ = c.b;
-      } else if (format_ == XN_PIXEL_FORMAT_GRAYSCALE_8_BIT) {
-        *out++ = lumaOf(c);
-      } else if (u % 2 == 0) {
-        // UYVY: chroma of the left pixel of each pair, luma of both.
-        const Rgb right = u + 1 < view.width ? colorAt(view, u + 1, v) : c;
-        *out++ = clampByte(128 - 0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b);
-        *out++ = lumaOf(c);
-        *out++ = clampByte(128 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b);
-        *out++ = lumaOf(right);
-      }
+void ImageNode::renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) {
+  if (format_ == XN_PIXEL_FORMAT_YUV422) {
+    // UYVY: whole pixel pairs, with the chroma of the left pixel and the luma of both.
+    std::uint8_t* out = frame + (std::size_t(row) * view.width + (begin - begin % 2)) * 2;
+    for (int u = begin - begin % 2; u < end; u += 2) {
+      const Rgb c = colorAt(view, u, row);
+      const Rgb right = u + 1 < view.width ? colorAt(view, u + 1, row) : c;
+      *out++ = clampByte(128 - 0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b);
+      *out++ = lumaOf(c);
+      *out++ = clampByte(128 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b);
+      *out++ = lumaOf(right);
+    }
+    return;
+  }
+  std::uint8_t* out = frame + (std::size_t(row) * view.width + begin) * bytesPerPixel();
+  for (int u = begin; u < end; ++u) {
+    const Rgb c = colorAt(view, u, row);
+    if (format_ == XN_PIXEL_FORMAT_GRAYSCALE_8_BIT) {
+      *out++ = lumaOf(c);
+    } else {
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
     }
   }
 }

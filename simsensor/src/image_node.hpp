@@ -19,7 +19,8 @@ class ImageNode : public SimMapNode<xn::ModuleImageGenerator> {
 
  protected:
   unsigned bytesPerPixel() override;
-  void render(std::uint8_t* out) override;
+  View viewAt(XnUInt32 frame) const override { return View{sensor_, frame, int(mode_.nXRes), int(mode_.nYRes), mirror_, kColorCameraOffsetMm}; }
+  void renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) override;
 
  private:
   XnPixelFormat format_;

@@ -4,11 +4,9 @@
 
 namespace rgbd_sim {
 
-void IrNode::render(std::uint8_t* out) {
-  const View view{sensor_, frameId_, int(mode_.nXRes), int(mode_.nYRes), mirror_, 0.0};
-  auto* pixels = reinterpret_cast<XnIRPixel*>(out);
-  for (int v = 0; v < view.height; ++v)
-    for (int u = 0; u < view.width; ++u) *pixels++ = irAt(view, u, v);
+void IrNode::renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) {
+  auto* pixels = reinterpret_cast<XnIRPixel*>(frame) + std::size_t(row) * view.width;
+  for (int u = begin; u < end; ++u) pixels[u] = irAt(view, u, row);
 }
 
 }  // namespace rgbd_sim

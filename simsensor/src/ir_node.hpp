@@ -13,7 +13,8 @@ class IrNode : public SimMapNode<xn::ModuleIRGenerator> {
 
  protected:
   unsigned bytesPerPixel() override { return sizeof(XnIRPixel); }
-  void render(std::uint8_t* out) override;
+  View viewAt(XnUInt32 frame) const override { return View{sensor_, frame, int(mode_.nXRes), int(mode_.nYRes), mirror_, 0.0}; }
+  void renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) override;
 };
 
 }  // namespace rgbd_sim

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "callback_list.hpp"
+#include "frame_cache.hpp"
 #include "frame_pacer.hpp"
 #include "settings.hpp"
 
@@ -107,13 +108,20 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
 
  protected:
   virtual unsigned bytesPerPixel() = 0;
-  virtual void render(std::uint8_t* out) = 0;
+  // The scene as this node sees it at `frame`.
+  virtual View viewAt(XnUInt32 frame) const = 0;
+  // Writes pixels [begin, end) of row `row` of `view` into `frame` (see FrameCache::SpanRenderer).
+  virtual void renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) = 0;
 
   // Allocates the frame buffer; derived constructors call it once their format is known.
   void resizeBuffer() { buffer_.assign(std::size_t(mode_.nXRes) * mode_.nYRes * bytesPerPixel(), 0); }
   void renderCurrentFrame() {
     if (buffer_.empty()) resizeBuffer();
-    render(buffer_.data());
+    cache_.render(viewAt(frameId_), buffer_.size(),
+                  [this](const View& view, int row, int begin, int end, std::uint8_t* frame) {
+                    renderSpan(view, row, begin, end, frame);
+                  },
+                  buffer_.data());
     rendered_ = true;
   }
   bool stalled() const { return settings_.stallAfter > 0 && frameId_ >= settings_.stallAfter; }
@@ -133,6 +141,7 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
  private:
   CallbackList running_, newData_, mirrorChange_, modeChange_;
   FramePacer pacer_;
+  FrameCache cache_;
 };
 
 inline std::vector<XnMapOutputMode> depthModes() { return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}}; }
