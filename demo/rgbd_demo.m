@@ -96,6 +96,9 @@ end
 
 function xml = recording_xml (data_dir)
   if isempty (data_dir)
+    if ! exist ('rgbd_sample_recording')
+      error ('rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.xml');
+    end
     xml = rgbd_sample_recording ();
   else
     xml = fullfile (data_dir, 'sim_scene.xml');
