@@ -1,0 +1,294 @@
+% Every plug-in called with every kind of bad input. Each call must end in a result or in a host
+% error whose identifier starts with "rgbd:"; the process must survive, and the sensors that were
+% open throughout must still deliver frames afterwards. The calls come from tables: bad values and
+% bad handles, each put in every argument position of every plug-in.
+
+%!shared sweep
+%! rgbd_test_sensors (2);
+%! sweep = struct ("tried", 0, "failures", {{}});
+
+## Values of every class and shape that no argument takes as it is.
+%!function v = bad_values ()
+%!  v = {"double", 1; "NaN", NaN; "Inf", Inf; "-Inf", -Inf; "negative", -1; "huge", 1e300;
+%!       "fraction", 0.5; "matrix", ones(2, 3); "3-D", ones(2, 2, 2); "single", single(1);
+%!       "logical", true; "logical array", [true false]; "char", "abc"; "empty char", "";
+%!       "char matrix", ["ab"; "cd"]; "char with NUL", ["a" char(0) "b"]; "cell", {1};
+%!       "empty cell", {}; "struct", struct(); "struct array", struct("a", {1, 2});
+%!       "empty struct", struct([]); "empty", []; "empty 0x3", zeros(0, 3); "sparse", sparse(1);
+%!       "sparse matrix", speye(3); "sparse logical", sparse(true); "complex", 1 + 2i;
+%!       "complex single", single(1i); "function handle", @sin};
+%!  for c = {"int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64"}
+%!    v(end + 1, :) = {c{1}, ones(1, 1, c{1})};
+%!    v(end + 1, :) = {[c{1} " max"], intmax(c{1})};
+%!  end
+%!endfunction
+
+%!function a = address_of (h, field)
+%!  a = typecast (h.(field), "uint64");
+%!endfunction
+
+## Handles that are not a live sensor handle, made from the live handle h.
+%!function v = bad_handles (h)
+%!  fields = fieldnames (h);
+%!  v = {"handle array", [h h]; "empty handle array", h([]); "handle in a cell", {h}};
+%!  for k = 1:numel (fields)
+%!    f = fields{k};
+%!    v(end + 1, :) = {["no " f], rmfield(h, f)};
+%!    renamed = rmfield (h, f);
+%!    renamed.([upper(f(1)) f(2:end)]) = h.(f);
+%!    v(end + 1, :) = {["renamed " f], renamed};
+%!  end
+%!  for k = 1:10
+%!    f = fields{k};
+%!    a = address_of (h, f);
+%!    other = fields{mod (k, 10) + 1};
+%!    wrong = {"double", double(h.(f)); "int8", int8(h.(f)); "4 bytes", h.(f)(1:4);
+%!             "9 bytes", [h.(f) uint8(0)]; "2x4", reshape(h.(f), 2, 4); "address 0", zeros(1, 8, "uint8");
+%!             "address + 1", typecast(a + 1, "uint8"); "address - 8", typecast(a - 8, "uint8");
+%!             "next slot", typecast(a + 4096, "uint8"); "address 0xdead", typecast(uint64(57005), "uint8");
+%!             "top address", typecast(intmax("uint64"), "uint8"); ["address of " other], h.(other)};
+%!    for j = 1:rows (wrong)
+%!      g = h;
+%!      g.(f) = wrong{j, 2};
+%!      v(end + 1, :) = {[f " " wrong{j, 1}], g};
+%!    end
+%!  end
+%!  odd = {"NaN", NaN; "Inf", Inf; "-Inf", -Inf; "-0", -0; "2.7", 2.7; "-1", -1; "huge", 1e300;
+%!         "char", "1"; "empty", []; "pair", [1 1]; "complex", 1i; "logical", true; "int8", int8(1);
+%!         "sparse", sparse(1); "cell", {1}};
+%!  for k = 11:19
+%!    for j = 1:rows (odd)
+%!      g = h;
+%!      g.(fields{k}) = odd{j, 2};
+%!      v(end + 1, :) = {[fields{k} " " odd{j, 1}], g};
+%!    end
+%!  end
+%!  g = h;
+%!  g.extra = 1;
+%!  v(end + 1, :) = {"extra field", g};
+%!  v(end + 1, :) = {"fields reordered", orderfields(h)};
+%!endfunction
+
+## Depth maps and point maps of the wrong class, size or dimensions (and some right ones).
+%!function v = depth_maps ()
+%!  v = {"0x0", zeros(0, 0, "uint16"); "1x0", zeros(1, 0, "uint16"); "1x1", uint16(1000);
+%!       "640x480", ones(480, 640, "uint16"); "3-D", ones(3, 4, 2, "uint16"); "4-D", ones(2, 2, 2, 2, "uint16");
+%!       "long row", ones(1, 100000, "uint16"); "intmax", intmax("uint16") * ones(4, 4, "uint16");
+%!       "double", 1000 * ones(4, 4); "single", single(ones(4, 4)); "int16", ones(4, 4, "int16");
+%!       "uint8", ones(4, 4, "uint8"); "logical", true(4, 4); "char", repmat("a", 4, 4);
+%!       "sparse", sparse(ones(4, 4)); "complex", complex(ones(4, 4), 1)};
+%!endfunction
+
+%!function v = point_maps ()
+%!  p = single (cat (3, 100 * ones (4, 5), 50 * ones (4, 5), 1500 * ones (4, 5)));
+%!  v = {"4x5x3", p; "0x3", zeros(0, 3, "single"); "1x3", single([1 2 1000]); "5x3", reshape(p(1:15), 5, 3);
+%!       "0x0x3", zeros(0, 0, 3, "single"); "4x5x2", p(:, :, 1:2); "4x5x4", cat(3, p, p(:, :, 1));
+%!       "4x3", ones(4, 3, "single")'; "4x5x3x2", cat(4, p, p); "3x1", single([1; 2; 3]);
+%!       "NaN", NaN(4, 5, 3, "single"); "Inf", Inf(4, 5, 3, "single"); "-Inf", -Inf(4, 5, 3, "single");
+%!       "1e30", 1e30 * ones(4, 5, 3, "single"); "zero depth", zeros(4, 5, 3, "single");
+%!       "double", double(p); "complex", complex(p, p); "uint16", uint16(p); "int16", int16(p);
+%!       "logical", true(4, 5, 3); "empty", []};
+%!endfunction
+
+## Configuration structs with odd field values, and odd sensor indexes.
+%!function v = odd_configs ()
+%!  v = {"no fields", struct(); "unknown field", struct("colour", 1); "node not a struct", struct("depth_node", 1);
+%!       "node empty", struct("depth_node", []); "node struct array", struct("depth_node", {{struct(), struct()}});
+%!       "node 0x0 struct", struct("depth_node", struct([])); "config array", struct("depth_node", {struct(), 1});
+%!       "0x0 config", struct("depth_node", {}); "all six nodes", struct("depth_node", struct(), "image_node", struct(), ...
+%!       "ir_node", struct(), "user_node", struct(), "scene_node", struct(), "hands_node", struct())};
+%!  odd = {"0", 0; "-1", -1; "NaN", NaN; "Inf", Inf; "1e10", 1e10; "2.5", 2.5; "int8", int8(100);
+%!         "logical", true; "char", "640"; "empty", []; "pair", [640 480]; "complex", 1i; "sparse", sparse(640);
+%!         "cell", {640}; "struct", struct()};
+%!  for node = {"depth_node", "image_node", "ir_node"}
+%!    for field = {"width", "height", "fps", "mirror"}
+%!      for j = 1:rows (odd)
+%!        v(end + 1, :) = {[node{1} "." field{1} " " odd{j, 1}], struct(node{1}, struct(field{1}, odd{j, 2}))};
+%!      end
+%!    end
+%!  end
+%!  v(end + 1, :) = {"mode 320x480", struct("depth_node", struct("width", 320, "height", 480))};
+%!  v(end + 1, :) = {"mode 1280x1024", struct("image_node", struct("width", 1280, "height", 1024, "fps", 15), ...
+%!                                            "depth_node", struct())};
+%!  v(end + 1, :) = {"mode 320x240@60", struct("depth_node", struct("width", 320, "height", 240, "fps", 60), ...
+%!                                             "ir_node", struct("width", 320, "height", 240, "fps", 60))};
+%!endfunction
+
+## Runs one call; counts it, and records it when it raised an error without an "rgbd:" identifier.
+## Handles that rgbdOpen returns are used once and closed.
+%!function sweep = try_call (sweep, fn, args, nout, label)
+%!  sweep.tried += 1;
+%!  out = cell (1, nout);
+%!  try
+%!    if nout == 0
+%!      evalc ("fn (args{:});");
+%!    else
+%!      evalc ("[out{:}] = fn (args{:});");
+%!    end
+%!  catch err
+%!    if ! strncmp (err.identifier, "rgbd:", 5)
+%!      sweep.failures{end + 1} = sprintf ("%s(%s): [%s] %s", func2str (fn), label, err.identifier, err.message);
+%!    end
+%!  end
+%!  if strcmp (func2str (fn), "rgbdOpen") && nout > 0 && isstruct (out{1}) && isfield (out{1}, "depth_obj")
+%!    h = out{1};
+%!    try
+%!      rgbdSync (h);
+%!      [rgb, depth] = rgbdColor (h);
+%!      [ir, depth] = rgbdInfrared (h);
+%!      rgbdUvzToXyz (h, depth);
+%!    catch err
+%!      sweep.failures{end + 1} = sprintf ("frames after rgbdOpen(%s): [%s] %s", label, err.identifier, err.message);
+%!    end
+%!    rgbdClose (h);
+%!  end
+%!endfunction
+
+## Every bad value in every argument position: fn's valid arguments are args; position k gets
+## each value of the table in turn.
+%!function sweep = sweep_positions (sweep, fn, args, positions, values, nout)
+%!  for k = positions
+%!    for j = 1:rows (values)
+%!      bad = args;
+%!      bad{k} = values{j, 2};
+%!      sweep = try_call (sweep, fn, bad, nout, sprintf ("arg %d %s", k, values{j, 1}));
+%!    end
+%!  end
+%!endfunction
+
+## Argument counts: none, one too many, and more outputs than the function returns.
+%!function sweep = sweep_counts (sweep, fn, args, nout)
+%!  sweep = try_call (sweep, fn, {}, nout, "no arguments");
+%!  sweep = try_call (sweep, fn, [args {1}], nout, "one too many");
+%!  sweep = try_call (sweep, fn, [args {1, 2, 3}], nout, "three too many");
+%!  sweep = try_call (sweep, fn, args, 4, "four outputs");
+%!endfunction
+
+## The whole sweep against a 2-sensor set and a sensor opened from XML, with a closed handle and
+## one whose open failed among the bad handles.
+%!test
+%! warning ("off", "rgbd:alreadyClosed", "local");
+%! both = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
+%! h0 = rgbdOpen (both, 0);
+%! h1 = rgbdOpen (both, 1);
+%! hx = rgbdOpen (rgbd_test_path ("sim_xml"));   # current set now: index 1 opens below start new sets
+%! closed = rgbdOpen (both);
+%! rgbdClose (closed);
+%! evalc ('failed = rgbdOpen ("/no/such/file.xml");');
+%! values = bad_values ();
+%! handles = [values; bad_handles(h1); {"closed handle", closed}];
+%! depth = ones (4, 5, "uint16");
+%! xyz = rgbdUvzToXyz (h1, 1000 * depth);
+%! names = {"name", "Gain"; "real", "ZPPS"; "table", "S2D"; "unknown", "NoSuchProperty"; "empty", "";
+%!          "lower case", "gain"; "long", repmat("G", 1, 5000)};
+%! calls = {@rgbdSync, {h1, struct("adjust_view_point", 1)}, 1;
+%!          @rgbdColor, {h1}, 2;
+%!          @rgbdInfrared, {h1}, 2;
+%!          @rgbdUvzToXyz, {h1, depth}, 1;
+%!          @rgbdXyzToUvz, {h1, xyz}, 1;
+%!          @rgbdReadParam, {h1, "Gain"}, 1;
+%!          @rgbdWriteParam, {h1, "Gain", 50}, 0};
+%! for c = 1:rows (calls)
+%!   [fn, args, nout] = calls{c, :};
+%!   sweep = sweep_counts (sweep, fn, args, nout);
+%!   sweep = sweep_positions (sweep, fn, args, 1, handles, nout);
+%!   sweep = sweep_positions (sweep, fn, args, 2:numel (args), values, nout);
+%!   sweep = sweep_positions (sweep, fn, args, 1, {"failed open", failed}, nout);
+%! end
+%! sweep = sweep_positions (sweep, @rgbdUvzToXyz, {h1, depth}, 2, depth_maps (), 1);
+%! sweep = sweep_positions (sweep, @rgbdXyzToUvz, {h1, xyz}, 2, point_maps (), 1);
+%! sweep = sweep_positions (sweep, @rgbdReadParam, {h1, "Gain"}, 2, names, 1);
+%! for name = {"Gain", "MaxShift", "ZPPS", "S2D", "NoSuchProperty"}
+%!   sweep = sweep_positions (sweep, @rgbdWriteParam, {h1, name{1}, 1}, 3, values, 0);
+%!   sweep = try_call (sweep, @rgbdReadParam, {h1, "S2D"}, 1, ["S2D after writing " name{1}]);
+%! end
+%! rgbdWriteParam (h1, "Gain", 50);
+%! rgbdWriteParam (h1, "MaxShift", 2047);
+%! rgbdWriteParam (h1, "ZPPS", 0.1052);
+%! options = [values(:, 1), cellfun(@(x) setfield (struct (), "adjust_view_point", x), values(:, 2), ...
+%!                                   "UniformOutput", false)];
+%! sweep = sweep_positions (sweep, @rgbdSync, {h1, struct("adjust_view_point", 1)}, 2, options, 1);
+%! sweep = sweep_counts (sweep, @rgbdOpen, {both, 1}, 1);
+%! sweep = sweep_positions (sweep, @rgbdOpen, {both, 1}, 1:2, values, 1);
+%! sweep = sweep_positions (sweep, @rgbdOpen, {both}, 1, odd_configs (), 1);
+%! sweep = sweep_positions (sweep, @rgbdOpen, {both, 0}, 2, [values; {"index 2", 2; "index 1.9", 1.9; "index -0.5", -0.5}], 1);
+%! sweep = sweep_counts (sweep, @rgbdSensorCount, {}, 1);
+%! sweep = sweep_positions (sweep, @rgbdSensorCount, {1}, 1, values, 1);
+%! # rgbdClose: each handle is made from a sensor opened for that call alone, which is closed after.
+%! sweep = sweep_counts (sweep, @rgbdClose, {closed}, 0);
+%! sweep = sweep_positions (sweep, @rgbdClose, {closed}, 1, [values; {"closed handle", closed; "failed open", failed}], 0);
+%! variants = rows (bad_handles (h1));
+%! for j = 1:variants
+%!   s = rgbdOpen (both);
+%!   v = bad_handles (s);
+%!   sweep = sweep_positions (sweep, @rgbdClose, {s}, 1, v(j, :), 0);
+%!   rgbdClose (s);
+%! end
+%! printf ("      sweep: %d calls tried, %d without an rgbd: error identifier\n", sweep.tried, numel (sweep.failures));
+%! if ! isempty (sweep.failures)
+%!   printf ("        %s\n", sweep.failures{:});
+%! end
+%! assert (sweep.failures, {});
+%! # The sensors open throughout still deliver, and the properties read back what was restored.
+%! for h = {h0, h1, hx}
+%!   assert (rgbdSync (h{1}));
+%!   [rgb, depth] = rgbdColor (h{1});
+%!   assert (any (rgb(:)) && any (depth(:)) && any (rgbdInfrared (h{1})(:)));
+%! end
+%! assert ([rgbdReadParam(h1, "Gain") rgbdReadParam(h1, "MaxShift")], [50 2047]);
+%! assert (numel (rgbdReadParam (h1, "S2D")), 2048);
+%! rgbdClose (failed);
+%! rgbdClose (hx);
+%! rgbdClose (h1);
+%! rgbdClose (h0);
+
+## Valid calls that are not served give the documented zeros: a handle whose open failed, a live
+## handle whose flags say a node is absent or whose context is marked uninitialised.
+%!test
+%! evalc ('failed = rgbdOpen ("/no/such/file.xml");');
+%! h = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()));
+%! no_ir = h;
+%! uninitialised = h;
+%! uninitialised.context_initialised = 0;
+%! forged = failed;
+%! forged.context_initialised = 1;
+%! [forged.has_depth_node, forged.has_image_node, forged.has_ir_node] = deal (1);
+%! rgb0 = zeros (480, 640, 3, "uint8");
+%! map0 = zeros (480, 640, "uint16");
+%! for g = {failed, uninitialised, forged}
+%!   [rgb, depth] = rgbdColor (g{1});
+%!   [ir, depth2] = rgbdInfrared (g{1});
+%!   assert ({rgb, depth, ir, depth2}, {rgb0, map0, map0, map0});
+%!   assert (rgbdUvzToXyz (g{1}, ones (3, 4, "uint16")), zeros (3, 4, 3, "single"));
+%!   assert (rgbdXyzToUvz (g{1}, ones (3, 4, 3, "single")), zeros (3, 4, 3, "uint16"));
+%!   assert ({rgbdReadParam(g{1}, "Gain"), rgbdReadParam(g{1}, "S2D")}, {0, 0});
+%!   assert (rgbdSync (g{1}), false);
+%!   rgbdWriteParam (g{1}, "Gain", 1);
+%! end
+%! assert (rgbdInfrared (no_ir), map0);
+%! assert (rgbdReadParam (h, "Gain"), 50);
+%! rgbdClose (failed);
+%! rgbdClose (h);
+
+## Handles from before "clear functions" are not live for any plug-in (this clears the helper
+## functions of this file, so it comes last and checks inline).
+%!test
+%! h = rgbdOpen (struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ()));
+%! xyz = rgbdUvzToXyz (h, ones (4, 5, "uint16"));
+%! clear functions
+%! calls = {@() rgbdSync (h), @() rgbdColor (h), @() rgbdInfrared (h), @() rgbdUvzToXyz (h, ones (4, 5, "uint16")), ...
+%!          @() rgbdXyzToUvz (h, xyz), @() rgbdReadParam (h, "Gain"), @() rgbdWriteParam (h, "Gain", 1)};
+%! for k = 1:numel (calls)
+%!   id = "";
+%!   try
+%!     calls{k} ();
+%!   catch err
+%!     id = err.identifier;
+%!   end
+%!   assert ({k, id}, {k, "rgbd:closedHandle"});
+%! end
+%! warning ("off", "rgbd:alreadyClosed", "local");
+%! rgbdClose (h);
+%! h = rgbdOpen (struct ("depth_node", struct ()));
+%! assert (rgbdSync (h));
+%! rgbdClose (h);
