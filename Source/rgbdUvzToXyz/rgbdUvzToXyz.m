@@ -31,7 +31,7 @@
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));
 %       rgbdSync(h);
-%       [~, depth] = rgbdColor(h);
+%       [~, depth] = rgbdInfrared(h);   % the depth map of a sensor opened without colour
 %       xyz = rgbdUvzToXyz(h, depth);
 %       valid = depth > 0;
 %       x = xyz(:,:,1); y = xyz(:,:,2); z = xyz(:,:,3);
