@@ -30,9 +30,9 @@ unsigned ImageNode::bytesPerPixel() {
 
 void ImageNode::renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) {
   if (format_ == XN_PIXEL_FORMAT_YUV422) {
-    // UYVY: whole pixel pairs, with the chroma of the left pixel and the luma of both.
-    std::uint8_t* out = frame + (std::size_t(row) * view.width + (begin - begin % 2)) * 2;
-    for (int u = begin - begin % 2; u < end; u += 2) {
+    // UYVY: pixel pairs (spans start on even columns), with the chroma of the left pixel and the luma of both.
+    std::uint8_t* out = frame + (std::size_t(row) * view.width + begin) * 2;
+    for (int u = begin; u < end; u += 2) {
       const Rgb c = colorAt(view, u, row);
       const Rgb right = u + 1 < view.width ? colorAt(view, u + 1, row) : c;
       *out++ = clampByte(128 - 0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b);

@@ -46,8 +46,10 @@ void sphereFootprint(const View& view, std::vector<ColumnSpan>& rows) {
         last = std::max(last, hi[n]);
       }
     if (first > last) continue;
-    const int begin = std::max(0, static_cast<int>(std::floor(first)) - kMarginPixels);
-    const int end = std::min(w, static_cast<int>(std::ceil(last)) + 1 + kMarginPixels);
+    int begin = std::max(0, static_cast<int>(std::floor(first)) - kMarginPixels);
+    int end = std::min(w, static_cast<int>(std::ceil(last)) + 1 + kMarginPixels);
+    begin -= begin % 2;
+    end = std::min(w, end + end % 2);
     if (begin >= end) continue;
     rows[v] = view.mirror ? ColumnSpan{w - end, w - begin} : ColumnSpan{begin, end};
   }

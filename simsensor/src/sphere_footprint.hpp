@@ -16,7 +16,9 @@ struct ColumnSpan {
 };
 
 // One span per row of the view, in output columns (after mirroring). The spans are conservative:
-// they are widened by a few pixels so that rounding never leaves a sphere pixel outside.
+// they are widened by a few pixels so that rounding never leaves a sphere pixel outside. They
+// start and end on even columns (the widths are even), so formats that pack pixel pairs get whole
+// pairs.
 void sphereFootprint(const View& view, std::vector<ColumnSpan>& rows);
 
 }  // namespace rgbd_sim
