@@ -69,11 +69,14 @@ TEST_P(ImageFormat, ColourNodeReportsAndFillsThatFormat) {
   EXPECT_EQ(md.PixelFormat(), c.format);
   ASSERT_EQ(md.DataSize(), 640u * 480u * c.bytesPerPixel);
   const rgbd_sim::View view = viewOf(0, md.FrameID(), md, false, rgbd_sim::kColorCameraOffsetMm);
-  const XnUInt8* row = md.Data() + 240 * 640 * c.bytesPerPixel;
-  for (int u = 0; u < 640; u += 2) {
-    const XnUInt8 luma = rgbd_sim::lumaOf(rgbd_sim::colorAt(view, u, 240));
-    // Grayscale: one byte per pixel; UYVY: luma of the left pixel of a pair at byte 1.
-    ASSERT_EQ(c.bytesPerPixel == 1 ? row[u] : row[u * 2 + 1], luma) << "column " << u;
+  // A row above the sphere and one through it.
+  for (int v : {240, 354}) {
+    const XnUInt8* row = md.Data() + v * 640 * c.bytesPerPixel;
+    for (int u = 0; u < 640; u += 2) {
+      const XnUInt8 luma = rgbd_sim::lumaOf(rgbd_sim::colorAt(view, u, v));
+      // Grayscale: one byte per pixel; UYVY: luma of the left pixel of a pair at byte 1.
+      ASSERT_EQ(c.bytesPerPixel == 1 ? row[u] : row[u * 2 + 1], luma) << "row " << v << ", column " << u;
+    }
   }
 }
 

@@ -104,6 +104,43 @@ TEST(Frames, MirrorFlipsEveryStream) {
   EXPECT_EQ(irMismatches(irmd, viewOf(0, irmd.FrameID(), irmd, true, 0.0)), 0);
 }
 
+// Frames come from cached pixels: they stay exact when the sphere's positions come round again
+// and after mirror and mode changes.
+TEST(Frames, StayExactOverTheSphereCycleAndAfterMirrorAndModeChanges) {
+  SimContext sim(2);
+  const int sensor = 1;
+  xn::DepthGenerator depth;
+  xn::ImageGenerator image;
+  xn::IRGenerator ir;
+  ASSERT_EQ(createEntry(sim.context, XN_NODE_TYPE_DEPTH, sensor, depth), XN_STATUS_OK);
+  ASSERT_EQ(createEntry(sim.context, XN_NODE_TYPE_IMAGE, sensor, image), XN_STATUS_OK);
+  ASSERT_EQ(createEntry(sim.context, XN_NODE_TYPE_IR, sensor, ir), XN_STATUS_OK);
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int step = 1; step <= 40; ++step) {
+    if (step == 34) {
+      for (xn::Generator* g : std::initializer_list<xn::Generator*>{&depth, &image, &ir})
+        ASSERT_EQ(g->GetMirrorCap().SetMirror(TRUE), XN_STATUS_OK);
+    }
+    if (step == 37) {
+      ASSERT_EQ(depth.SetMapOutputMode(XnMapOutputMode{320, 240, 30}), XN_STATUS_OK);
+      ASSERT_EQ(image.SetMapOutputMode(XnMapOutputMode{1280, 1024, 15}), XN_STATUS_OK);
+      ASSERT_EQ(ir.SetMapOutputMode(XnMapOutputMode{320, 240, 60}), XN_STATUS_OK);
+    }
+    ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+    const bool mirror = step >= 34;
+    xn::DepthMetaData dmd;
+    xn::ImageMetaData imd;
+    xn::IRMetaData irmd;
+    depth.GetMetaData(dmd);
+    image.GetMetaData(imd);
+    ir.GetMetaData(irmd);
+    ASSERT_EQ(dmd.FrameID(), XnUInt32(step));
+    ASSERT_EQ(depthMismatches(dmd, viewOf(sensor, dmd.FrameID(), dmd, mirror, 0.0)), 0) << "frame " << step;
+    ASSERT_EQ(colorMismatches(imd, viewOf(sensor, imd.FrameID(), imd, mirror, rgbd_sim::kColorCameraOffsetMm)), 0) << "frame " << step;
+    ASSERT_EQ(irMismatches(irmd, viewOf(sensor, irmd.FrameID(), irmd, mirror, 0.0)), 0) << "frame " << step;
+  }
+}
+
 TEST(Frames, ViewPointOfTheOwnColourCameraChangesTheDepthMap) {
   SimContext sim(2);
   xn::DepthGenerator depth;
