@@ -45,6 +45,29 @@ BENCHMARK_TEMPLATE(BM_NodeFrame, xn::DepthGenerator)->Unit(benchmark::kMilliseco
 BENCHMARK_TEMPLATE(BM_NodeFrame, xn::ImageGenerator)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_NodeFrame, xn::IRGenerator)->Unit(benchmark::kMillisecond);
 
+// The first sphere cycle of a fresh node (32 frames): the background and every footprint are
+// rendered, nothing is copied from the cache yet. Items are frames.
+template <class Node>
+void BM_NodeFirstCycle(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      FastSensor sensor;
+      Node node;
+      if (!start(sensor, node)) return state.SkipWithError("no simulated sensor");
+      state.ResumeTiming();
+      for (int frame = 0; frame < 32; ++frame)
+        if (sensor.context.WaitOneUpdateAll(node) != XN_STATUS_OK) return state.SkipWithError("wait failed");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK_TEMPLATE(BM_NodeFirstCycle, xn::DepthGenerator)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_NodeFirstCycle, xn::ImageGenerator)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_NodeFirstCycle, xn::IRGenerator)->Unit(benchmark::kMillisecond);
+
 // One synchronised update of depth and a second stream per iteration (items/s = syncs/s).
 template <class Second>
 void BM_Sync(benchmark::State& state) {
