@@ -116,8 +116,24 @@ OpenRecord* find_live(const SensorObjects& objects) {
   return nullptr;
 }
 
-void stop_if_generating(xn::Generator& generator, bool flagged) {
-  if (flagged && generator.IsValid() && generator.IsGenerating()) generator.StopGenerating();
+// True when another live open of the same set holds node too (opening one sensor twice in a set
+// gives both handles the same nodes): stopping it would stop the other handle's stream.
+bool node_shared(const OpenRecord* record, XnNodeHandle node) {
+  for (const OpenRecord* other : registry().opens) {
+    if (other == record || other->set != record->set) continue;
+    const xn::ProductionNode* generators[] = {&other->depth, &other->image, &other->ir,
+                                              &other->user,  &other->scene, &other->hands};
+    for (const xn::ProductionNode* g : generators) {
+      if (g->GetHandle() == node) return true;
+    }
+  }
+  return false;
+}
+
+void stop_if_generating(const OpenRecord* record, xn::Generator& generator, bool flagged) {
+  if (flagged && generator.IsValid() && generator.IsGenerating() && !node_shared(record, generator.GetHandle())) {
+    generator.StopGenerating();
+  }
 }
 
 // Removes a live open; shuts its set down when it was the set's last open.
@@ -126,12 +142,12 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
   ContextSet* set = record->set;
   const bool last_of_set = set->live_opens == 1;
 
-  stop_if_generating(record->hands, flags.hands);
-  stop_if_generating(record->scene, flags.scene);
-  stop_if_generating(record->image, flags.image);
-  stop_if_generating(record->depth, flags.depth);
-  stop_if_generating(record->ir, flags.ir);
-  stop_if_generating(record->user, flags.user);
+  stop_if_generating(record, record->hands, flags.hands);
+  stop_if_generating(record, record->scene, flags.scene);
+  stop_if_generating(record, record->image, flags.image);
+  stop_if_generating(record, record->depth, flags.depth);
+  stop_if_generating(record, record->ir, flags.ir);
+  stop_if_generating(record, record->user, flags.user);
 
   if (context_initialised && last_of_set && set->context.GetUnderlyingObject() != nullptr) {
     set->context.Shutdown();

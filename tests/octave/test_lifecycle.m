@@ -105,6 +105,20 @@
 %!   fail ("rgbdSync (h{second})", "not live");
 %! end
 
+## One sensor opened twice in a set: closing one handle leaves the other's streams running.
+%!test
+%! h0 = rgbdOpen (cfg, 0);
+%! h1 = rgbdOpen (cfg, 1);
+%! again = rgbdOpen (cfg, 1);
+%! rgbdClose (h1);
+%! rgbdSync (again);
+%! [~, before] = rgbdColor (again);
+%! rgbdSync (again);
+%! [~, after] = rgbdColor (again);
+%! assert (! isequal (before, after));   # the moving sphere: new frames still arrive
+%! rgbdClose (again);
+%! rgbdClose (h0);
+
 ## The two sensors deliver different pictures.
 %!test
 %! h0 = rgbdOpen (cfg, 0);
