@@ -8,8 +8,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:?usage: run_asan_sweep.sh BUILD_DIR}"
 
-cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD.configure.log" 2>&1 ||
-  { cat "$BUILD.configure.log" >&2; exit 1; }
+mkdir -p "$BUILD"
+cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log" 2>&1 ||
+  { cat "$BUILD/configure.log" >&2; exit 1; }
 # OpenNI writes an empty modules.xml where it finds none; the registration must then run again.
 grep -qs RgbdSimSensor "$BUILD/openni/var/lib/ni/modules.xml" || rm -f "$BUILD/openni/var/lib/ni/modules.xml"
 targets=(RgbdSimSensorRegistration heap_in_use)
