@@ -13,6 +13,8 @@
 #include <XnOpenNI.h>
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.hpp"
+
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -113,35 +115,13 @@ void to_uvz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part p
   }
 }
 
-// Console output as usual, plus the fastest time of each benchmark (or its median when only
-// aggregates are reported) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> best_time;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool single = run.run_type == Run::RT_Iteration;
-      if (!single && run.aggregate_name != "median") continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      auto [it, inserted] = best_time.emplace(run.run_name.str(), seconds);
-      if (!inserted && (seconds < it->second || !single)) it->second = seconds;
-    }
-  }
-};
-
 void print_ratios(const RatioReporter& reporter) {
-  auto time_of = [&](const std::string& name) {
-    const auto it = reporter.best_time.find(name);
-    return it == reporter.best_time.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
-  };
   std::printf("\n%-8s %-8s %12s %14s %14s\n", "map", "to", "openni [us]", "share/openni", "whole/openni");
   for (const char* direction : {"to_xyz", "to_uvz"}) {
     const std::string prefix = std::string(direction) + "/";
-    const double base = time_of(prefix + "openni/640x480");
+    const double base = reporter.time_of(prefix + "openni/640x480");
     std::printf("%-8s %-8s %12.1f %13.2fx %13.2fx\n", "640x480", direction + 3, base * 1e6,
-                time_of(prefix + "share/640x480") / base, time_of(prefix + "whole/640x480") / base);
+                reporter.time_of(prefix + "share/640x480") / base, reporter.time_of(prefix + "whole/640x480") / base);
   }
   std::printf("goal: share/openni under 0.5x in both directions\n");
 }

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -58,42 +60,17 @@ void run_copy(benchmark::State& state, frame_size size, std::size_t samples_per_
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * sizeof(T)));
 }
 
-// Console output as usual, plus one time per benchmark for the ratios: the
-// fastest repetition, or the median when only aggregates are reported.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> best_time;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool single = run.run_type == Run::RT_Iteration;
-            if (!single && run.aggregate_name != "median") continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            auto [it, inserted] = best_time.emplace(run.run_name.function_name, seconds);
-            if (!inserted && (seconds < it->second || !single)) it->second = seconds;
-        }
-    }
-};
-
-void print_ratios(const ratio_reporter& reporter) {
-    auto time_of = [&](const std::string& name) {
-        auto it = reporter.best_time.find(name);
-        return it == reporter.best_time.end() ? std::numeric_limits<double>::quiet_NaN()
-                                              : it->second;
-    };
-    std::printf("\n%-8s %-10s %12s %14s %11s\n", "map", "size", "memcpy [us]",
+void print_ratios(const RatioReporter& reporter) {
+      std::printf("\n%-8s %-10s %12s %14s %11s\n", "map", "size", "memcpy [us]",
                 "reference/mc", "kernel/mc");
     for (const char* kind : {"rgb24", "u16"})
         for (frame_size size : kSizes) {
             const std::string prefix = std::string(kind) + "/";
             const std::string suffix = "/" + size_name(size);
-            const double base = time_of(prefix + "memcpy" + suffix);
+            const double base = reporter.time_of(prefix + "memcpy" + suffix);
             std::printf("%-8s %-10s %12.1f %13.1fx %10.2fx\n", kind, size_name(size).c_str(),
-                        base * 1e6, time_of(prefix + "reference" + suffix) / base,
-                        time_of(prefix + "kernel" + suffix) / base);
+                        base * 1e6, reporter.time_of(prefix + "reference" + suffix) / base,
+                        reporter.time_of(prefix + "kernel" + suffix) / base);
         }
 }
 
@@ -119,7 +96,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     register_benchmarks();
-    ratio_reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_ratios(reporter);
     benchmark::Shutdown();
