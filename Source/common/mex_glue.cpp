@@ -50,8 +50,6 @@ bool is_real_scalar(const mxArray* a) {
          mxGetNumberOfElements(a) == 1;
 }
 
-double scalar_of(const mxArray* a) { return mxGetScalar(a); }
-
 double require_real_scalar(const char* function, const mxArray* a, const char* what) {
   if (!is_real_scalar(a)) {
     throw Error("rgbd:invalidArgument", std::string(what) + " must be a real numeric scalar. See 'help " + function + "'.");

@@ -54,7 +54,4 @@ std::string require_text(const char* function, const mxArray* a, const char* wha
 // Truncates toward zero to a 32-bit signed integer; NaN gives 0 and out-of-range values saturate.
 std::int32_t truncate_to_int32(double value);
 
-// The double scalar of a numeric or logical array (its first element).
-double scalar_of(const mxArray* a);
-
 }  // namespace rgbd

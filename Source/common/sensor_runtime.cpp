@@ -26,8 +26,8 @@ struct ContextSet {
   xn::Context context;
   std::array<xn::NodeInfoList, kListCount> lists;
   int live_opens = 0;
-  bool enumerated = false;     // the configuration route initialised it and filled the lists
-  bool from_config = false;    // later configuration opens may join it
+  bool from_config = false;  // the configuration route initialised it and filled the lists, so
+                             // later configuration opens may join it
 };
 
 // The nine objects of one open, in one arena slot.
@@ -256,11 +256,9 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   xn::Context& context = set.context;
-  set.from_config = true;
-
   // The first open of a set initialises its context and lists the nodes the devices offer.
-  if (!set.enumerated) {
-    set.enumerated = true;
+  if (!set.from_config) {
+    set.from_config = true;
     context.Init();
     for (int kind = 0; kind < kListCount; ++kind) {
       context.EnumerateProductionTrees(kListTypes[kind], nullptr, set.lists[kind], nullptr);

@@ -26,7 +26,7 @@ bool read_adjust_view_point(const mxArray* options) {
   const mxArray* flag = mxGetField(options, 0, "adjust_view_point");
   if (flag == nullptr) invalid_options("the field is missing");
   if (!is_real_scalar(flag)) invalid_options("adjust_view_point is not a real scalar");
-  return scalar_of(flag) != 0.0;
+  return mxGetScalar(flag) != 0.0;
 }
 
 // Changes the depth node's view point only when it differs from what is asked.
