@@ -4,7 +4,8 @@
 %
 %   Stops the sensor's generators and frees the native objects behind the handle. The handles of a
 %   set of sensors opened by index share one OpenNI context: it is shut down when the last live
-%   handle of the set is closed, in any order. After rgbdClose, h and every copy of it are no
+%   handle of the set is closed, in any order; nodes that another live handle of the set also uses
+%   (the same sensor opened twice) keep running. After rgbdClose, h and every copy of it are no
 %   longer live: the other functions refuse them with the error rgbd:closedHandle.
 %
 %   Closing a handle that is already closed frees nothing and issues the warning
