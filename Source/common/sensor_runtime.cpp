@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "address_arena.hpp"
@@ -199,23 +200,24 @@ SensorObjects allocate_open(bool start_new_set) {
   Registry& r = registry();
   ContextSet* set = r.current;
   const bool joinable = set != nullptr && set->from_config && set->live_opens > 0;
-  if (start_new_set || !joinable) set = new_set();
   OpenRecord* record = nullptr;
   try {
+    if (start_new_set || !joinable) set = new_set();
     record = construct_in_slot<OpenRecord>();
+    r.opens.insert(record);
   } catch (...) {
-    if (set->live_opens == 0) free_set(set);
-    throw;
+    if (record != nullptr) destroy_in_slot(record);
+    if (set != nullptr && set->live_opens == 0) free_set(set);
+    return SensorObjects{};
   }
   record->set = set;
   set->live_opens += 1;
-  r.opens.insert(record);
   return record->objects();
 }
 
 std::int32_t sensor_count() { return registry().sensor_count; }
 
-OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
+static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
   OpenOutcome outcome;
   xn::Context& context = *objects.context;
   xn::EnumerationErrors errors;
@@ -223,12 +225,13 @@ OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
   if (outcome.status == XN_STATUS_NO_NODE_PRESENT) {
     char text[1024] = {0};
     errors.ToString(text, sizeof text);
-    outcome.message = std::string(text) + "\n";
+    copy_text(outcome.message, (std::string(text) + "\n").c_str());
     return outcome;
   }
   if (outcome.status != XN_STATUS_OK) {
-    outcome.message = std::string("Open failed: ") + xnGetStatusString(outcome.status) + "\n Check whether " +
-                      path + " is available.\n";
+    copy_text(outcome.message, (std::string("Open failed: ") + xnGetStatusString(outcome.status) +
+                                "\n Check whether " + path + " is available.\n")
+                                   .c_str());
     return outcome;
   }
 
@@ -251,7 +254,7 @@ OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
   return outcome;
 }
 
-OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
+static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
   OpenOutcome outcome;
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
@@ -266,7 +269,7 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
   }
 
   struct MapNode {
-    const std::optional<NodeSettings>& settings;
+    const NodeRequest& request;
     ListKind kind;
     xn::MapGenerator& generator;
     bool& flag;
@@ -280,26 +283,28 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
   };
   auto refuse = [&](ListKind kind, int entries) {
     outcome.refused = true;
-    outcome.message = describe_missing(kind, index, entries);
+    copy_text(outcome.error_id, "rgbd:sensorUnavailable");
+    copy_text(outcome.message, describe_missing(kind, index, entries).c_str());
     return outcome;
   };
 
   bool found = false;
   for (const MapNode& node : map_nodes) {
-    if (!node.settings) continue;
+    if (!node.request.requested) continue;
+    const NodeSettings& settings = node.request.settings;
     const int entries = select_sensor(set.lists[node.kind], context, node.generator, index, found);
     if (!node.generator.IsValid()) return refuse(node.kind, entries);
     XnMapOutputMode mode;
-    mode.nXRes = static_cast<XnUInt32>(node.settings->width);
-    mode.nYRes = static_cast<XnUInt32>(node.settings->height);
-    mode.nFPS = static_cast<XnUInt32>(node.settings->fps);
+    mode.nXRes = static_cast<XnUInt32>(settings.width);
+    mode.nYRes = static_cast<XnUInt32>(settings.height);
+    mode.nFPS = static_cast<XnUInt32>(settings.fps);
     node.generator.SetMapOutputMode(mode);
     node.generator.StartGenerating();
-    node.generator.GetMirrorCap().SetMirror(node.settings->mirror);
+    node.generator.GetMirrorCap().SetMirror(settings.mirror);
     node.flag = true;
   }
 
-  if (config.hands) {
+  if (config.hands.requested) {
     const int entries = select_sensor(set.lists[kHandsList], context, *objects.hands, index, found);
     if (!objects.hands->IsValid()) return refuse(kHandsList, entries);
     // A created generator that never generates would hold up every wait for all generators.
@@ -307,7 +312,7 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
     flags.hands = true;
   }
 
-  if (config.user) {
+  if (config.user.requested) {
     const int entries = select_sensor(set.lists[kUserList], context, *objects.user, index, found);
     if (!found) return refuse(kUserList, entries);
     // A user generator created in the context replaces the selected one when creation succeeds.
@@ -317,6 +322,29 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
     flags.user = true;
   }
   return outcome;
+}
+
+// No exception may leave the library: an allocation failure inside a route refuses the open.
+template <class Route>
+static OpenOutcome guarded(Route route) {
+  try {
+    return route();
+  } catch (...) {
+    OpenOutcome outcome;
+    outcome.status = XN_STATUS_ALLOC_FAILED;
+    outcome.refused = true;
+    copy_text(outcome.error_id, "rgbd:outOfMemory");
+    copy_text(outcome.message, "Out of memory while opening the sensor.");
+    return outcome;
+  }
+}
+
+OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
+  return guarded([&] { return xml_route(objects, path); });
+}
+
+OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
+  return guarded([&] { return config_route(objects, config, index); });
 }
 
 bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
