@@ -88,7 +88,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_output_count(kFunction, nlhs, 1);
 
     // Route and sensor index, from arguments that are all checked before anything is allocated.
-    const bool xml_route = mxIsChar(prhs[0]);
+    const bool xml_route = is_text(prhs[0]);
     if (!xml_route && !mxIsStruct(prhs[0])) {
       throw Error("rgbd:invalidArgument", std::string(
                                               "the first argument must be the path of an OpenNI XML file or a "

@@ -7,7 +7,8 @@
 %   rgbdOpen(xml_file) initialises OpenNI from an OpenNI XML configuration file (a live sensor, or a
 %   recording played back through a <Recording> element), finds the depth, image, IR, user, scene and
 %   hands nodes the file created (creating a user generator when the file defines none), starts all
-%   generators and waits for the first data. The whole path is used, however long. When OpenNI
+%   generators and waits for the first data. The path is a character vector or a string scalar,
+%   and the whole of it is used, however long. When OpenNI
 %   cannot initialise from the file, rgbdOpen prints OpenNI's reason, for example
 %       Open failed: File not found!
 %        Check whether /path/to/file.xml is available.
@@ -42,7 +43,8 @@
 %       rgbd:invalidConfig       a width, height, fps or mirror that is not a real numeric scalar
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
 %                                cannot provide (for example an index beyond the attached sensors);
-%                                nothing stays open
+%                                nothing stays open. The message says what to check: the sensor's
+%                                power and cable, its OpenNI driver module (niReg -l), USB access.
 %
 %   Example:
 %       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));

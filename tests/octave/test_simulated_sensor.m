@@ -96,7 +96,7 @@
 %!     "fprintf ('moved-folder-ok %s|%s|%s\\n', prefix, xml, which ('rgbdOpen'));");
 %!   fclose (fid);
 %!   [status, out] = system (sprintf ("cd '%s' && env -i PATH=/usr/bin:/bin HOME='%s' octave-cli --no-init-file --no-history --quiet moved_check.m 2>&1", work, work));
-%!   assert (status, 0, out);
+%!   assert (status == 0, "the moved folder failed:\n%s", out);
 %!   line = regexp (out, "moved-folder-ok ([^\n]*)", "tokens", "once");
 %!   assert (! isempty (line), out);
 %!   parts = strsplit (line{1}, "|");
