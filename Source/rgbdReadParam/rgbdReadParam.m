@@ -2,8 +2,8 @@
 %
 %   value = rgbdReadParam(h, name)
 %
-%   Reads the property called name (a character vector or a string scalar, matched exactly and case-sensitively) from
-%   the generator node of sensor h that carries it. The known names, all carried by the depth node:
+%   Reads the property called name (a character vector or a string scalar, matched exactly and
+%   case-sensitively) from the generator node of sensor h that carries it. The known names, all carried by the depth node:
 %       Gain, HoleFilter, MinDepthValue, MaxDepthValue, ShadowValue, NoSampleValue,
 %       Registration, RegistrationType, WhiteBalancedEnabled, ConstShift, PixelSizeFactor,
 %       MaxShift, ParamCoeff, ShiftScale, DeviceMaxDepth, ZPD, GmcMode, OutputFormat

@@ -2,9 +2,9 @@
 %
 %   rgbdWriteParam(h, name, value)
 %
-%   Sets the property called name (a character vector or a string scalar, matched exactly and case-sensitively) on
-%   the generator node of sensor h that carries it, to the real numeric scalar value. The known
-%   names, all carried by the depth node:
+%   Sets the property called name (a character vector or a string scalar, matched exactly and
+%   case-sensitively) on the generator node of sensor h that carries it, to the real numeric scalar
+%   value. The known names, all carried by the depth node:
 %       Gain, HoleFilter, MinDepthValue, MaxDepthValue, ShadowValue, NoSampleValue,
 %       Registration, RegistrationType, WhiteBalancedEnabled, ConstShift, PixelSizeFactor,
 %       MaxShift, ParamCoeff, ShiftScale, DeviceMaxDepth, ZPD, GmcMode, OutputFormat
