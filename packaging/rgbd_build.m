@@ -63,7 +63,7 @@ function files = rgbd_build (out_dir, dry_run, host)
 
   % The plug-ins: each with the shared host glue and kernels, linked to the runtime library.
   % Octave's mex cannot take paths with spaces: it is given space-free links to both folders.
-  [mex_root, mex_out, unlink] = mex_paths (dry_run, is_octave, root, out_dir);
+  [mex_root, mex_out, remove_links] = mex_paths (dry_run, is_octave, root, out_dir);
   mex_common = fullfile (mex_root, 'Source', 'common');
   % The shared sources are compiled once; each plug-in links the objects it uses.
   shared = dir (fullfile (common, '*.cpp'));
@@ -95,7 +95,7 @@ function files = rgbd_build (out_dir, dry_run, host)
       files = [files, copy_file(dry_run, help_text, out_dir, [name '.m'])];
     end
   end
-  clear unlink;
+  clear remove_links;
 
   % The folder's own functions, their private helpers, tab completion, the demo and examples.
   scripts = [listing(source, '*.m', ''); listing(fullfile (source, 'private'), '*.m', 'private'); ...
@@ -190,17 +190,17 @@ function flags = output_flags (is_octave, out_dir, name)
 end
 
 % The repository and the output folder as mex sees them, and what removes the links made for it.
-function [mex_root, mex_out, unlink] = mex_paths (dry_run, is_octave, root, out_dir)
+function [mex_root, mex_out, remove_links] = mex_paths (dry_run, is_octave, root, out_dir)
   mex_root = root;
   mex_out = out_dir;
-  unlink = [];
+  remove_links = [];
   if ~ is_octave || dry_run, return; end
   base = tempname ();
   mex_root = [base '_source'];
   mex_out = [base '_folder'];
   run_shell (false, ['ln -s ' shell_quote(root) ' ' shell_quote(mex_root) ...
                      ' && ln -s ' shell_quote(out_dir) ' ' shell_quote(mex_out)]);
-  unlink = onCleanup (@() delete_links ({mex_root, mex_out}));
+  remove_links = onCleanup (@() delete_links ({mex_root, mex_out}));
 end
 
 function delete_links (links)

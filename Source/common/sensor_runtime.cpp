@@ -386,7 +386,8 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   auto start = [&](xn::Generator& generator, ListKind kind) {
     const XnStatus status = generator.StartGenerating();
     if (status == XN_STATUS_OK) return std::string();
-    return node_of_sensor(kind, index) + " could not start generating" + status_reason(status) + ".";
+    return node_of_sensor(kind, index) + " could not start generating" + status_reason(status) + "." +
+           kSensorChecks;
   };
 
   bool found = false;
