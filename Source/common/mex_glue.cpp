@@ -127,10 +127,17 @@ bool text_of_string_scalar(const mxArray* a, std::string& text) {
 
 bool is_text(const mxArray* a) { return a != nullptr && (mxIsChar(a) || mxIsClass(a, "string")); }
 
+bool read_text(const mxArray* a, std::string& text) {
+  if (is_char_row(a)) {
+    text = text_of_char_row(a);
+    return true;
+  }
+  return is_string_scalar(a) && text_of_string_scalar(a, text);
+}
+
 std::string require_text(const char*, const mxArray* a, const char* what) {
   std::string text;
-  if (is_char_row(a)) return text_of_char_row(a);
-  if (is_string_scalar(a) && text_of_string_scalar(a, text)) return text;
+  if (read_text(a, text)) return text;
   throw Error("rgbd:invalidArgument", std::string(what) + " must be a character vector or a string scalar.");
 }
 

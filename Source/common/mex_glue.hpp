@@ -57,6 +57,8 @@ double require_real_scalar(const char* function, const mxArray* a, const char* w
 // tells text from other classes; require_text also checks the shape and gives the text.
 bool is_text(const mxArray* a);
 std::string require_text(const char* function, const mxArray* a, const char* what);
+// The text of a, or false when a is not text (for callers that raise their own error).
+bool read_text(const mxArray* a, std::string& text);
 
 // Truncates toward zero to a 32-bit signed integer; NaN gives 0 and out-of-range values saturate.
 std::int32_t truncate_to_int32(double value);

@@ -31,6 +31,9 @@
 %!   assert (rgbdReadParam (h, string ("Gain")), 42);
 %!   assert (rgbdReadParam (h, string ("S2D")), rgbdReadParam (h, "S2D"));
 %!   assert (rgbdReadParam (h, string ("")), 0);                 # an unlisted name reads 0
+%!   assert (rgbdSync (h, struct ("wait", string ("all"))));
+%!   assert_error_id (@() rgbdSync (h, struct ("wait", string ("often"))), "rgbd:invalidOptions");
+%!   assert_error_id (@() rgbdSync (h, struct ("wait", string ())), "rgbd:invalidOptions");
 %!   assert_error_id (@() rgbdReadParam (h, string ()), "rgbd:invalidArgument");
 %!   assert_error_id (@() rgbdWriteParam (h, string (), 1), "rgbd:invalidArgument");
 %!   assert_error_id (@() rgbdReadParam (h, {"Gain"}), "rgbd:invalidArgument");
@@ -82,6 +85,7 @@
 %!   "rgbdOpen",        @() rgbdOpen (struct ("depth_node", struct ()), 5)
 %!   "rgbdClose",       @() rgbdClose (struct ())
 %!   "rgbdSync",        @() rgbdSync (h)
+%!   "rgbdSync",        @() rgbdSync (struct ("a", 1), struct ("wait", 1))
 %!   "rgbdColor",       @() rgbdColor ()
 %!   "rgbdInfrared",    @() rgbdInfrared (h)
 %!   "rgbdUvzToXyz",    @() rgbdUvzToXyz (h, single (1))
