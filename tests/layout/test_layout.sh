@@ -58,6 +58,28 @@ names_install_paths() {
 }
 check "the installed folder names its own paths, not the build's" names_install_paths
 
+# A moved copy that its user cannot write: the files naming absolute paths go under tempdir.
+readonly_copy="$TMP/read only/rgbd"
+mkdir -p "$(dirname "$readonly_copy")" && cp -r "$installed" "$readonly_copy" && chmod -R go-w,go+rX "$TMP"
+works_read_only() {
+  command -v setpriv >/dev/null || { echo "setpriv is missing"; return 1; }
+  local user_tmp="$TMP/user tmp"
+  mkdir -p "$user_tmp" && chown 65534:65534 "$user_tmp"
+  (cd "$user_tmp" && env -i PATH=/usr/bin:/bin HOME="$user_tmp" TMPDIR="$user_tmp" USER=nobody \
+     setpriv --reuid=65534 --regid=65534 --clear-groups \
+     octave-cli --no-history --no-init-file --quiet --path "$readonly_copy" --eval "
+       prefix = rgbd_simulated_sensor (2, 'pacing', 'fast');
+       assert (strncmp (prefix, tempdir, numel (tempdir)), prefix);
+       assert (rgbdSensorCount () == 2);
+       xml = rgbd_sample_recording ();
+       assert (strncmp (xml, tempdir, numel (tempdir)), xml);
+       h = rgbdOpen (xml); assert (h.context_initialised == 1); rgbdClose (h);") &&
+    ! grep -q "$readonly_copy" "$readonly_copy/simulated_sensor/var/lib/ni/modules.xml"
+}
+if [ "$(id -u)" -eq 0 ]; then
+  check "a read-only moved copy keeps its rewritten files under tempdir" works_read_only
+fi
+
 # The CMake MATLAB build, configured against a stand-in MATLAB root: its folder list is the Octave
 # build's with MATLAB's MEX files beside Octave's, and each MATLAB MEX file links with $ORIGIN.
 stub="$TMP/matlab root"
