@@ -12,19 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace rgbd {
-
-// Working array of n points, allocated at its exact size; throws std::bad_alloc when it cannot be
-// had (the host then reports out of memory). Left uninitialised: every point is written before use.
-using PointArray = std::unique_ptr<XnPoint3D[]>;
-inline PointArray allocate_points(std::size_t n) { return PointArray(new XnPoint3D[n]); }
 
 namespace detail {
 #ifdef __SSE2__
@@ -65,54 +58,75 @@ inline void load_four_points(const XnPoint3D* in, __m128& x, __m128& y, __m128& 
 #endif
 }  // namespace detail
 
-// Projective points of a depth map: point k = (column, row, depth of element k).
-inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t columns,
-                                       XnPoint3D* points) {
-  for (std::size_t c = 0; c < columns; ++c) {
+// Projective points of a depth map: point k = (column, row, depth of element k). Fills points
+// first .. first+count-1 of the map of `rows` rows into points[0 .. count-1].
+inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t first,
+                                       std::size_t count, XnPoint3D* points) {
+  if (count == 0) return;
+  std::size_t c = first / rows, r = first % rows;
+  for (std::size_t done = 0; done < count; ++c, r = 0) {
+    // One column's run: rows r .. r+length-1 of column c, into run[0 .. length-1].
+    const std::size_t length = rows - r < count - done ? rows - r : count - done;
     const float x = static_cast<float>(c);
-    const std::uint16_t* column_depth = depth + c * rows;
-    XnPoint3D* column_points = points + c * rows;
-    std::size_t r = 0;
+    const std::uint16_t* run_depth = depth + c * rows + r;
+    XnPoint3D* run = points + done;
+    std::size_t i = 0;
 #ifdef __SSE2__
-    const __m128 xs = _mm_set1_ps(x);
-    __m128 ys = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);
-    for (const std::size_t end = rows / 4 * 4; r < end; r += 4) {
-      std::uint64_t four;
-      std::memcpy(&four, column_depth + r, sizeof four);
-      const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(four)), _mm_setzero_si128());
-      detail::store_four_points(xs, ys, _mm_cvtepi32_ps(wide), column_points + r);
-      ys = _mm_add_ps(ys, _mm_set1_ps(4.f));
+    // Row indexes below 2^24 are exact as floats, so the vector path gives what the scalar one does.
+    if (r + length <= (std::size_t{1} << 24)) {
+      const __m128 xs = _mm_set1_ps(x);
+      const __m128i offsets = _mm_setr_epi32(0, 1, 2, 3);
+      for (const std::size_t end = length / 4 * 4; i < end; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, run_depth + i, sizeof four);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(four)), _mm_setzero_si128());
+        const __m128 ys = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(r + i)), offsets));
+        detail::store_four_points(xs, ys, _mm_cvtepi32_ps(wide), run + i);
+      }
     }
 #endif
-    for (; r < rows; ++r) {
-      // Every 16-bit depth and every row index below 2^24 is exact as a float.
-      column_points[r] = XnPoint3D{x, static_cast<float>(r), static_cast<float>(column_depth[r])};
+    for (; i < length; ++i) {
+      run[i] = XnPoint3D{x, static_cast<float>(r + i), static_cast<float>(run_depth[i])};
     }
+    done += length;
   }
 }
 
-// Points from three planes of n floats: point k = (x[k], y[k], z[k]).
-inline void fill_points_from_planes(const float* planes, std::size_t n, XnPoint3D* points) {
-  const float* x = planes;
-  const float* y = planes + n;
-  const float* z = planes + 2 * n;
+inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t columns,
+                                       XnPoint3D* points) {
+  fill_projective_from_depth(depth, rows, 0, rows * columns, points);
+}
+
+// Points from three planes of n floats: point k = (x[k], y[k], z[k]), for k = first ..
+// first+count-1 into points[0 .. count-1].
+inline void fill_points_from_planes(const float* planes, std::size_t n, std::size_t first, std::size_t count,
+                                    XnPoint3D* points) {
+  const float* x = planes + first;
+  const float* y = planes + n + first;
+  const float* z = planes + 2 * n + first;
   std::size_t k = 0;
 #ifdef __SSE2__
-  for (const std::size_t end = n / 4 * 4; k < end; k += 4) {
+  for (const std::size_t end = count / 4 * 4; k < end; k += 4) {
     detail::store_four_points(_mm_loadu_ps(x + k), _mm_loadu_ps(y + k), _mm_loadu_ps(z + k), points + k);
   }
 #endif
-  for (; k < n; ++k) points[k] = XnPoint3D{x[k], y[k], z[k]};
+  for (; k < count; ++k) points[k] = XnPoint3D{x[k], y[k], z[k]};
 }
 
-// Real-world points to three planes of n floats, copied bit for bit.
-inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float* planes) {
-  float* x = planes;
-  float* y = planes + n;
-  float* z = planes + 2 * n;
+inline void fill_points_from_planes(const float* planes, std::size_t n, XnPoint3D* points) {
+  fill_points_from_planes(planes, n, 0, n, points);
+}
+
+// Real-world points to three planes of n floats, copied bit for bit: points[0 .. count-1] become
+// points first .. first+count-1 of the planes.
+inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, std::size_t first, std::size_t count,
+                                   float* planes) {
+  float* x = planes + first;
+  float* y = planes + n + first;
+  float* z = planes + 2 * n + first;
   std::size_t k = 0;
 #ifdef __SSE2__
-  for (const std::size_t end = n / 4 * 4; k < end; k += 4) {
+  for (const std::size_t end = count / 4 * 4; k < end; k += 4) {
     __m128 px, py, pz;
     detail::load_four_points(points + k, px, py, pz);
     _mm_storeu_ps(x + k, px);
@@ -120,11 +134,15 @@ inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float
     _mm_storeu_ps(z + k, pz);
   }
 #endif
-  for (; k < n; ++k) {
+  for (; k < count; ++k) {
     x[k] = points[k].X;
     y[k] = points[k].Y;
     z[k] = points[k].Z;
   }
+}
+
+inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float* planes) {
+  write_points_to_planes(points, n, 0, n, planes);
 }
 
 // A projective coordinate as stored in a uint16 plane: truncated toward zero to a signed 64-bit
@@ -157,11 +175,13 @@ inline bool store_eight_small(__m128 lo, __m128 hi, std::uint16_t* out) {
 #endif
 }  // namespace detail
 
-// Projective points to three uint16 planes of n values by projective_to_u16.
-inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::uint16_t* planes) {
-  std::uint16_t* x = planes;
-  std::uint16_t* y = planes + n;
-  std::uint16_t* z = planes + 2 * n;
+// Projective points to three uint16 planes of n values by projective_to_u16: points[0 .. count-1]
+// become points first .. first+count-1 of the planes.
+inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::size_t first, std::size_t count,
+                                       std::uint16_t* planes) {
+  std::uint16_t* x = planes + first;
+  std::uint16_t* y = planes + n + first;
+  std::uint16_t* z = planes + 2 * n + first;
   auto exact = [&](std::size_t k) {
     x[k] = projective_to_u16(points[k].X);
     y[k] = projective_to_u16(points[k].Y);
@@ -169,7 +189,7 @@ inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, s
   };
   std::size_t k = 0;
 #ifdef __SSE2__
-  for (const std::size_t end = n / 8 * 8; k < end; k += 8) {
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
     __m128 x_lo, y_lo, z_lo, x_hi, y_hi, z_hi;
     detail::load_four_points(points + k, x_lo, y_lo, z_lo);
     detail::load_four_points(points + k + 4, x_hi, y_hi, z_hi);
@@ -180,7 +200,11 @@ inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, s
     }
   }
 #endif
-  for (; k < n; ++k) exact(k);
+  for (; k < count; ++k) exact(k);
+}
+
+inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::uint16_t* planes) {
+  write_projective_to_planes(points, n, 0, n, planes);
 }
 
 }  // namespace rgbd
