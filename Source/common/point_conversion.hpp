@@ -157,20 +157,20 @@ inline std::uint16_t projective_to_u16(float value) {
 
 namespace detail {
 #ifdef __SSE2__
-// Eight coordinates as uint16 by projective_to_u16, when all of them lie within +-2^31: there the
-// low 16 bits of the 32-bit truncation are those of the 64-bit one. Returns false, storing nothing,
-// when any lies outside (or is NaN), so that the caller takes the exact path.
-inline bool store_eight_small(__m128 lo, __m128 hi, std::uint16_t* out) {
-  const __m128 magnitude_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 two_to_31 = _mm_set1_ps(2147483648.0f);
-  const __m128 small = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(lo, magnitude_mask), two_to_31),
-                                  _mm_cmplt_ps(_mm_and_ps(hi, magnitude_mask), two_to_31));
-  if (_mm_movemask_ps(small) != 0xf) return false;
-  // Sign-extending the low 16 bits lets the saturating pack keep them exactly.
-  const __m128i low_lo = _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(lo), 16), 16);
-  const __m128i low_hi = _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(hi), 16), 16);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low_lo, low_hi));
-  return true;
+// Low 16 bits of the 32-bit truncations of eight values, in order. Sign-extending them first lets
+// the saturating pack keep them exactly.
+inline __m128i low_halves(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+}
+
+// Lanes whose 32-bit truncation does not give what projective_to_u16 stores: finite values of
+// magnitude 2^31 or more. (NaN and infinities truncate to 0x80000000, whose low 16 bits are the 0
+// they store.) Adding 2^23 to the magnitude's bits moves infinities and NaN past the top of the
+// signed range, so that one signed comparison tells finite values at or beyond 2^31 (bits
+// 0x4f000000 up to 0x7f7fffff) from everything else.
+inline __m128i beyond_32_bits(__m128 v) {
+  const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
+  return _mm_cmpgt_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(0x4f7fffff));
 }
 #endif
 }  // namespace detail
@@ -189,15 +189,29 @@ inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, s
   };
   std::size_t k = 0;
 #ifdef __SSE2__
+  const __m128i indefinite = _mm_set1_epi32(static_cast<int>(0x80000000u));
   for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
-    __m128 x_lo, y_lo, z_lo, x_hi, y_hi, z_hi;
-    detail::load_four_points(points + k, x_lo, y_lo, z_lo);
-    detail::load_four_points(points + k + 4, x_hi, y_hi, z_hi);
-    // Each plane falls back on its own; the exact path rewrites all three, with the same values.
-    if (!detail::store_eight_small(x_lo, x_hi, x + k) | !detail::store_eight_small(y_lo, y_hi, y + k) |
-        !detail::store_eight_small(z_lo, z_hi, z + k)) {
-      for (std::size_t j = k; j < k + 8; ++j) exact(j);
+    __m128 v[6];  // x, y, z of points k..k+3, then of k+4..k+7
+    detail::load_four_points(points + k, v[0], v[1], v[2]);
+    detail::load_four_points(points + k + 4, v[3], v[4], v[5]);
+    __m128i t[6];
+    __m128i any_indefinite = _mm_setzero_si128();
+    for (int i = 0; i < 6; ++i) {
+      t[i] = _mm_cvttps_epi32(v[i]);
+      any_indefinite = _mm_or_si128(any_indefinite, _mm_cmpeq_epi32(t[i], indefinite));
     }
+    // Only a truncation to 0x80000000 can be wrong; it is right for NaN and infinities (no sample).
+    if (_mm_movemask_epi8(any_indefinite) != 0) {
+      __m128i beyond = _mm_setzero_si128();
+      for (int i = 0; i < 6; ++i) beyond = _mm_or_si128(beyond, detail::beyond_32_bits(v[i]));
+      if (_mm_movemask_epi8(beyond) != 0) {
+        for (std::size_t j = k; j < k + 8; ++j) exact(j);
+        continue;
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), detail::low_halves(t[0], t[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), detail::low_halves(t[1], t[4]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), detail::low_halves(t[2], t[5]));
   }
 #endif
   for (; k < count; ++k) exact(k);
