@@ -32,51 +32,64 @@ function bench_conversion (build_dir)
     xyz = rgbdUvzToXyz (h, depth);
     label = sprintf ('%dx%d', width, height);
 
-    t_call = best_time (@() rgbdUvzToXyz (h, depth), reps);
-    t_openni = rgbd_bench_conversion ('openni_xyz', h, depth, reps);
-    t_floor = best_time (@() rgbd_bench_conversion ('floor', 'single', [height width 3]), reps);
-    t_per_call = best_time (@() rgbd_bench_conversion ('per_call_xyz', h, depth), reps);
-    faults = [faults_per_call(@() rgbdUvzToXyz (h, depth)), ...
-              faults_per_call(@() rgbd_bench_conversion ('floor', 'single', [height width 3])), ...
+    floor_xyz = @() rgbd_bench_conversion ('floor', 'single', [height width 3]);
+    t = [best_times({@() rgbdUvzToXyz(h, depth), @() rgbd_bench_conversion('openni_xyz', h, depth, 3), floor_xyz}, ...
+                    reps), best_times({@() rgbd_bench_conversion('per_call_xyz', h, depth)}, reps)];
+    faults = [faults_per_call(@() rgbdUvzToXyz (h, depth)), faults_per_call(floor_xyz), ...
               faults_per_call(@() rgbd_bench_conversion ('per_call_xyz', h, depth))];
-    report (label, 'rgbdUvzToXyz', t_call, t_openni, t_floor, t_per_call, faults);
+    report (label, 'rgbdUvzToXyz', t, faults);
 
-    t_call = best_time (@() rgbdXyzToUvz (h, xyz), reps);
-    t_openni = rgbd_bench_conversion ('openni_uvz', h, xyz, reps);
-    t_floor = best_time (@() rgbd_bench_conversion ('floor', 'uint16', [height width 3]), reps);
-    t_per_call = best_time (@() rgbd_bench_conversion ('per_call_uvz', h, xyz), reps);
-    faults = [faults_per_call(@() rgbdXyzToUvz (h, xyz)), ...
-              faults_per_call(@() rgbd_bench_conversion ('floor', 'uint16', [height width 3])), ...
+    floor_uvz = @() rgbd_bench_conversion ('floor', 'uint16', [height width 3]);
+    t = [best_times({@() rgbdXyzToUvz(h, xyz), @() rgbd_bench_conversion('openni_uvz', h, xyz, 3), floor_uvz}, ...
+                    reps), best_times({@() rgbd_bench_conversion('per_call_uvz', h, xyz)}, reps)];
+    faults = [faults_per_call(@() rgbdXyzToUvz (h, xyz)), faults_per_call(floor_uvz), ...
               faults_per_call(@() rgbd_bench_conversion ('per_call_uvz', h, xyz))];
-    report (label, 'rgbdXyzToUvz', t_call, t_openni, t_floor, t_per_call, faults);
+    report (label, 'rgbdXyzToUvz', t, faults);
   end
   fprintf ('faults/call: the call, the floor, per call. Goal: the call within 1.3x of (a) at 640x480\n');
   fprintf ('and larger, and no more faults per call than the floor.\n');
 end
 
-function report (label, name, t_call, t_openni, t_floor, t_per_call, faults)
-  fprintf ('%-10s %-13s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %4.0f %4.0f %4.0f\n', label, name, 1e3 * t_call, ...
-           1e3 * t_openni, 1e3 * t_floor, 1e3 * t_per_call, t_call / (t_openni + t_floor), ...
-           t_call / t_per_call, faults(1), faults(2), faults(3));
+function report (label, name, t, faults)
+  % t: the call, OpenNI's bare conversion, the host floor, per-call working arrays.
+  fprintf ('%-10s %-13s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %4.0f %4.0f %4.0f\n', label, name, 1e3 * t(1), ...
+           1e3 * t(2), 1e3 * t(3), 1e3 * t(4), t(1) / (t(2) + t(3)), t(1) / t(4), faults(1), faults(2), faults(3));
 end
 
 function n = rows_of (a)
   n = size (a, 1);
 end
 
-function t = best_time (f, reps)
-  f ();  % warm: the first call may load the MEX file and touch its memory
-  t = Inf;
-  for k = 1:reps
-    start = tic;
-    out = f ();  %#ok<NASGU> the output is made and dropped, as a caller's would be
-    t = min (t, toc (start));
+function t = best_times (fs, reps)
+  % The fastest of reps rounds for each function, the functions taking turns in every round so
+  % that a busy moment of the machine falls on all of them alike. (The per-call variant runs on its
+  % own: the memory it takes and gives back each call would change what the host's allocator
+  % hands the others.) The OpenNI baseline times itself
+  % inside its MEX file and returns the seconds; the others are timed here, call and output included.
+  t = Inf (1, numel (fs));
+  % Each function's output lives until its next call replaces it, as in a caller's loop.
+  outs = cell (1, numel (fs));
+  for k = 1:numel (fs)
+    outs{k} = fs{k} ();  % warm: the first call may load the MEX file and touch its memory
+  end
+  for r = 1:reps
+    for k = 1:numel (fs)
+      start = tic;
+      outs{k} = fs{k} ();
+      took = toc (start);
+      if k == 2
+        took = outs{k};
+      end
+      t(k) = min (t(k), took);
+    end
   end
 end
 
 function n = faults_per_call (f)
-  calls = 20;
-  out = f ();  %#ok<NASGU>
+  calls = 50;
+  for k = 1:5
+    out = f ();  %#ok<NASGU> steady state: the host's heap has settled
+  end
   before = rgbd_bench_conversion ('minor_faults');
   for k = 1:calls
     out = f ();  %#ok<NASGU>

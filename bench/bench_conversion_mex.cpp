@@ -11,11 +11,13 @@
 //       for the call at the map's size, all points in one OpenNI call;
 //   faults = rgbd_bench_conversion('minor_faults')   the process's minor page faults so far.
 #include <XnCppWrapper.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,22 @@ double fastest_seconds(int reps, Convert&& convert) {
   return best;
 }
 
+// The bare conversions' arrays, mapped once straight from the system and kept, so that timing them
+// leaves the C library's heap as it was: memory taken from and given back to the heap would change
+// what the calls measured in the same rounds get from the allocator.
+constexpr std::size_t kBarePoints = 1280 * 1024;
+XnPoint3D* bare_input = nullptr;
+XnPoint3D* bare_output = nullptr;
+void size_bare_arrays(std::size_t n) {
+  if (n > kBarePoints) throw Error("rgbd:invalidArgument", "the map is larger than 1280x1024.");
+  if (bare_input != nullptr) return;
+  void* memory = mmap(nullptr, 2 * kBarePoints * sizeof(XnPoint3D), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                      -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  bare_input = static_cast<XnPoint3D*>(memory);
+  bare_output = bare_input + kBarePoints;
+}
+
 mxArray* planes_like(const mxArray* map, mxClassID type) {
   const mwSize dims[3] = {static_cast<mwSize>(mxGetM(map)), static_cast<mwSize>(mxGetN(map) / (type == mxSINGLE_CLASS ? 1 : 3)), 3};
   return mxCreateNumericArray(3, dims, type, mxREAL);
@@ -82,19 +100,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     } else if (mode == "openni_xyz" && nrhs == 4) {
       const XnNodeHandle node = depth_node_of(prhs[1]);
       const std::size_t n = points_of_depth(prhs[2]);
-      std::vector<XnPoint3D> projective(n), real_world(n);
+      size_bare_arrays(n);
       fill_projective_from_depth(static_cast<const std::uint16_t*>(mxGetData(prhs[2])), rows_of(prhs[2]), n / rows_of(prhs[2]),
-                                 projective.data());
+                                 bare_input);
       plhs[0] = mxCreateDoubleScalar(fastest_seconds(static_cast<int>(mxGetScalar(prhs[3])), [&] {
-        xnConvertProjectiveToRealWorld(node, static_cast<XnUInt32>(n), projective.data(), real_world.data());
+        xnConvertProjectiveToRealWorld(node, static_cast<XnUInt32>(n), bare_input, bare_output);
       }));
     } else if (mode == "openni_uvz" && nrhs == 4) {
       const XnNodeHandle node = depth_node_of(prhs[1]);
       const std::size_t n = points_of_planes(prhs[2]);
-      std::vector<XnPoint3D> real_world(n), projective(n);
-      fill_points_from_planes(static_cast<const float*>(mxGetData(prhs[2])), n, real_world.data());
+      size_bare_arrays(n);
+      fill_points_from_planes(static_cast<const float*>(mxGetData(prhs[2])), n, bare_input);
       plhs[0] = mxCreateDoubleScalar(fastest_seconds(static_cast<int>(mxGetScalar(prhs[3])), [&] {
-        xnConvertRealWorldToProjective(node, static_cast<XnUInt32>(n), real_world.data(), projective.data());
+        xnConvertRealWorldToProjective(node, static_cast<XnUInt32>(n), bare_input, bare_output);
       }));
     } else if (mode == "per_call_xyz" && nrhs == 3) {
       const XnNodeHandle node = depth_node_of(prhs[1]);

@@ -16,6 +16,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define RGBD_HAVE_AVX2_PATH 1
+#endif
 
 namespace rgbd {
 
@@ -54,6 +58,44 @@ inline void load_four_points(const XnPoint3D* in, __m128& x, __m128& y, __m128& 
   const __m128 z2z2z3z3 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
   y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
   z = _mm_shuffle_ps(y0z0y1z1, z2z2z3z3, _MM_SHUFFLE(2, 0, 3, 1));
+}
+#endif
+
+#ifdef RGBD_HAVE_AVX2_PATH
+// Whether the processor has 256-bit integer vectors; asked once.
+inline bool has_avx2() {
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present;
+}
+
+// fill_points_from_planes eight points at a time with 256-bit vectors: store_four_points in each
+// 128-bit lane, points k..k+3 in the low lanes and k+4..k+7 in the high ones. Returns the number
+// of points filled, a multiple of 8.
+__attribute__((target("avx2"))) inline std::size_t fill_points_avx2(const float* x, const float* y, const float* z,
+                                                                  std::size_t count, XnPoint3D* points) {
+  std::size_t k = 0;
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
+    const __m256 xs = _mm256_loadu_ps(x + k), ys = _mm256_loadu_ps(y + k), zs = _mm256_loadu_ps(z + k);
+    const __m256 xy_lo = _mm256_unpacklo_ps(xs, ys);
+    const __m256 xy_hi = _mm256_unpackhi_ps(xs, ys);
+    const __m256 z0z0z1z1 = _mm256_unpacklo_ps(zs, zs);
+    const __m256 z2z2z3z3 = _mm256_unpackhi_ps(zs, zs);
+    const __m256 a = _mm256_shuffle_ps(xy_lo, _mm256_shuffle_ps(z0z0z1z1, xy_lo, _MM_SHUFFLE(2, 2, 0, 0)),
+                                       _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256 b = _mm256_shuffle_ps(_mm256_shuffle_ps(xy_lo, z0z0z1z1, _MM_SHUFFLE(3, 3, 3, 3)), xy_hi,
+                                       _MM_SHUFFLE(1, 0, 2, 0));
+    const __m256 c = _mm256_shuffle_ps(_mm256_shuffle_ps(z2z2z3z3, xy_hi, _MM_SHUFFLE(2, 2, 0, 0)),
+                                       _mm256_shuffle_ps(xy_hi, z2z2z3z3, _MM_SHUFFLE(3, 3, 3, 3)),
+                                       _MM_SHUFFLE(2, 0, 2, 0));
+    float* f = &points[k].X;
+    _mm_storeu_ps(f, _mm256_castps256_ps128(a));
+    _mm_storeu_ps(f + 4, _mm256_castps256_ps128(b));
+    _mm_storeu_ps(f + 8, _mm256_castps256_ps128(c));
+    _mm_storeu_ps(f + 12, _mm256_extractf128_ps(a, 1));
+    _mm_storeu_ps(f + 16, _mm256_extractf128_ps(b, 1));
+    _mm_storeu_ps(f + 20, _mm256_extractf128_ps(c, 1));
+  }
+  return k;
 }
 #endif
 }  // namespace detail
@@ -105,6 +147,9 @@ inline void fill_points_from_planes(const float* planes, std::size_t n, std::siz
   const float* y = planes + n + first;
   const float* z = planes + 2 * n + first;
   std::size_t k = 0;
+#ifdef RGBD_HAVE_AVX2_PATH
+  if (detail::has_avx2()) k = detail::fill_points_avx2(x, y, z, count, points);
+#endif
 #ifdef __SSE2__
   for (const std::size_t end = count / 4 * 4; k < end; k += 4) {
     detail::store_four_points(_mm_loadu_ps(x + k), _mm_loadu_ps(y + k), _mm_loadu_ps(z + k), points + k);
@@ -175,6 +220,66 @@ inline __m128i beyond_32_bits(__m128 v) {
 #endif
 }  // namespace detail
 
+namespace detail {
+#ifdef RGBD_HAVE_AVX2_PATH
+// beyond_32_bits for eight values.
+__attribute__((target("avx2"))) inline __m256i beyond_32_bits_avx2(__m256 v) {
+  const __m256i magnitude = _mm256_and_si256(_mm256_castps_si256(v), _mm256_set1_epi32(0x7fffffff));
+  return _mm256_cmpgt_epi32(_mm256_add_epi32(magnitude, _mm256_set1_epi32(0x00800000)), _mm256_set1_epi32(0x4f7fffff));
+}
+
+// The projective write-back eight points at a time with 256-bit vectors, for processors that have
+// them (checked once at run time). Returns the number of points written: a multiple of 8, the
+// groups that need the exact path included.
+__attribute__((target("avx2"))) inline std::size_t write_projective_avx2(const XnPoint3D* points, std::size_t count,
+                                                                       std::uint16_t* x, std::uint16_t* y,
+                                                                       std::uint16_t* z) {
+  const __m256i indefinite = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  std::size_t k = 0;
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
+    // Points k..k+3 in the low lanes, k+4..k+7 in the high lanes, each half as in load_four_points.
+    const float* f = &points[k].X;
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f)), _mm_loadu_ps(f + 12), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 4)), _mm_loadu_ps(f + 16), 1);
+    const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 8)), _mm_loadu_ps(f + 20), 1);
+    const __m256 x0x1y1z1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 0));
+    const __m256 x2y2x3y3 = _mm256_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m256 y0z0y1z1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m256 z2z2z3z3 = _mm256_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+    const __m256 vx = _mm256_shuffle_ps(x0x1y1z1, x2y2x3y3, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256 vy = _mm256_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 vz = _mm256_shuffle_ps(y0z0y1z1, z2z2z3z3, _MM_SHUFFLE(2, 0, 3, 1));
+    __m256i tx = _mm256_cvttps_epi32(vx), ty = _mm256_cvttps_epi32(vy), tz = _mm256_cvttps_epi32(vz);
+    const __m256i any_indefinite = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(tx, indefinite), _mm256_cmpeq_epi32(ty, indefinite)),
+        _mm256_cmpeq_epi32(tz, indefinite));
+    if (_mm256_movemask_epi8(any_indefinite) != 0) {
+      const __m256i beyond = _mm256_or_si256(_mm256_or_si256(beyond_32_bits_avx2(vx), beyond_32_bits_avx2(vy)),
+                                             beyond_32_bits_avx2(vz));
+      if (_mm256_movemask_epi8(beyond) != 0) {
+        for (std::size_t j = k; j < k + 8; ++j) {
+          x[j] = projective_to_u16(points[j].X);
+          y[j] = projective_to_u16(points[j].Y);
+          z[j] = projective_to_u16(points[j].Z);
+        }
+        continue;
+      }
+    }
+    tx = _mm256_srai_epi32(_mm256_slli_epi32(tx, 16), 16);
+    ty = _mm256_srai_epi32(_mm256_slli_epi32(ty, 16), 16);
+    tz = _mm256_srai_epi32(_mm256_slli_epi32(tz, 16), 16);
+    // Packing works within each 128-bit lane: x0-3 y0-3 | x4-7 y4-7, reordered to x0-7 | y0-7.
+    const __m256i xy = _mm256_permute4x64_epi64(_mm256_packs_epi32(tx, ty), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(tz, tz), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), _mm256_castsi256_si128(xy));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), _mm256_extracti128_si256(xy, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), _mm256_castsi256_si128(zz));
+  }
+  return k;
+}
+#endif
+}  // namespace detail
+
 // Projective points to three uint16 planes of n values by projective_to_u16: points[0 .. count-1]
 // become points first .. first+count-1 of the planes.
 inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::size_t first, std::size_t count,
@@ -188,30 +293,36 @@ inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, s
     z[k] = projective_to_u16(points[k].Z);
   };
   std::size_t k = 0;
+#ifdef RGBD_HAVE_AVX2_PATH
+  if (detail::has_avx2()) k = detail::write_projective_avx2(points, count, x, y, z);
+#endif
 #ifdef __SSE2__
   const __m128i indefinite = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
-    __m128 v[6];  // x, y, z of points k..k+3, then of k+4..k+7
-    detail::load_four_points(points + k, v[0], v[1], v[2]);
-    detail::load_four_points(points + k + 4, v[3], v[4], v[5]);
-    __m128i t[6];
-    __m128i any_indefinite = _mm_setzero_si128();
-    for (int i = 0; i < 6; ++i) {
-      t[i] = _mm_cvttps_epi32(v[i]);
-      any_indefinite = _mm_or_si128(any_indefinite, _mm_cmpeq_epi32(t[i], indefinite));
-    }
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {  // what the wider path left
+    __m128 x_lo, y_lo, z_lo, x_hi, y_hi, z_hi;  // points k..k+3, then k+4..k+7
+    detail::load_four_points(points + k, x_lo, y_lo, z_lo);
+    detail::load_four_points(points + k + 4, x_hi, y_hi, z_hi);
+    const __m128i tx_lo = _mm_cvttps_epi32(x_lo), ty_lo = _mm_cvttps_epi32(y_lo), tz_lo = _mm_cvttps_epi32(z_lo);
+    const __m128i tx_hi = _mm_cvttps_epi32(x_hi), ty_hi = _mm_cvttps_epi32(y_hi), tz_hi = _mm_cvttps_epi32(z_hi);
+    const __m128i any_indefinite = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(tx_lo, indefinite), _mm_cmpeq_epi32(ty_lo, indefinite)),
+                     _mm_or_si128(_mm_cmpeq_epi32(tz_lo, indefinite), _mm_cmpeq_epi32(tx_hi, indefinite))),
+        _mm_or_si128(_mm_cmpeq_epi32(ty_hi, indefinite), _mm_cmpeq_epi32(tz_hi, indefinite)));
     // Only a truncation to 0x80000000 can be wrong; it is right for NaN and infinities (no sample).
     if (_mm_movemask_epi8(any_indefinite) != 0) {
-      __m128i beyond = _mm_setzero_si128();
-      for (int i = 0; i < 6; ++i) beyond = _mm_or_si128(beyond, detail::beyond_32_bits(v[i]));
+      using detail::beyond_32_bits;
+      const __m128i beyond =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(beyond_32_bits(x_lo), beyond_32_bits(y_lo)),
+                                    _mm_or_si128(beyond_32_bits(z_lo), beyond_32_bits(x_hi))),
+                       _mm_or_si128(beyond_32_bits(y_hi), beyond_32_bits(z_hi)));
       if (_mm_movemask_epi8(beyond) != 0) {
         for (std::size_t j = k; j < k + 8; ++j) exact(j);
         continue;
       }
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), detail::low_halves(t[0], t[3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), detail::low_halves(t[1], t[4]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), detail::low_halves(t[2], t[5]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), detail::low_halves(tx_lo, tx_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), detail::low_halves(ty_lo, ty_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), detail::low_halves(tz_lo, tz_hi));
   }
 #endif
   for (; k < count; ++k) exact(k);

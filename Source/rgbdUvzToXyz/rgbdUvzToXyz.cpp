@@ -44,13 +44,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t columns = mxGetN(map);
     const std::size_t n = rows * columns;
 
-    const mwSize dims[3] = {static_cast<mwSize>(rows), static_cast<mwSize>(columns), 3};
-    plhs[0] = mxCreateNumericArray(3, dims, mxSINGLE_CLASS, mxREAL);  // zero-filled
-
+    // Without a depth node the output stays zero; a conversion writes every element (zeros when
+    // OpenNI refuses it), so its output needs no zero-fill first.
     const XnNodeHandle depth_node = node_of(handle.objects.depth);
-    if (!handle.context_initialised || !handle.nodes.depth || depth_node == nullptr || n == 0) return;
+    const bool converts = handle.context_initialised && handle.nodes.depth && depth_node != nullptr && n > 0;
+    const mwSize dims[3] = {static_cast<mwSize>(rows), static_cast<mwSize>(columns), 3};
+    plhs[0] = new_numeric_output(3, dims, mxSINGLE_CLASS, converts);
+    if (!converts) return;
 
-    // A failed conversion leaves the zeros.
     depth_to_real_world(depth_node, working_points, static_cast<const std::uint16_t*>(mxGetData(map)), rows, n,
                         static_cast<float*>(mxGetData(plhs[0])));
   });

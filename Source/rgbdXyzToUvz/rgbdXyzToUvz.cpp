@@ -48,14 +48,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const mxArray* points = prhs[1];
     const std::size_t n = require_points(points);
 
-    // The result takes the input's shape: [M, N, 3] or [n, 3].
-    plhs[0] = mxCreateNumericArray(mxGetNumberOfDimensions(points), mxGetDimensions(points), mxUINT16_CLASS,
-                                   mxREAL);  // zero-filled
-
+    // The result takes the input's shape: [M, N, 3] or [n, 3]. Without a depth node it stays zero;
+    // a conversion writes every element (zeros when OpenNI refuses it), so its output needs no
+    // zero-fill first.
     const XnNodeHandle depth_node = node_of(handle.objects.depth);
-    if (!handle.context_initialised || !handle.nodes.depth || depth_node == nullptr || n == 0) return;
+    const bool converts = handle.context_initialised && handle.nodes.depth && depth_node != nullptr && n > 0;
+    plhs[0] = new_numeric_output(mxGetNumberOfDimensions(points), mxGetDimensions(points), mxUINT16_CLASS, converts);
+    if (!converts) return;
 
-    // A failed conversion leaves the zeros.
     real_world_to_projective(depth_node, working_points, static_cast<const float*>(mxGetData(points)), n,
                              static_cast<std::uint16_t*>(mxGetData(plhs[0])));
   });
