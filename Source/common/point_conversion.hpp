@@ -16,7 +16,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(RGBD_NO_AVX2_PATH)
 #include <immintrin.h>
 #define RGBD_HAVE_AVX2_PATH 1
 #endif
