@@ -156,7 +156,8 @@ void print_ratios(const ConversionReporter& reporter) {
                   reporter.faults_of(prefix + "kept" + tail));
     }
   }
-  std::printf("goal: kept working memory takes no page fault per call; whole calls: see bench_conversion.m\n");
+  std::printf("goal: no page fault per call for the kept working memory; whole calls against OpenNI plus the\n"
+              "host floor: bench_conversion.m (./rgbd bench)\n");
 }
 
 }  // namespace
