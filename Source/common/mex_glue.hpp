@@ -60,6 +60,10 @@ std::string require_text(const char* function, const mxArray* a, const char* wha
 // The text of a, or false when a is not text (for callers that raise their own error).
 bool read_text(const mxArray* a, std::string& text);
 
+// A real numeric output. One that the plug-in overwrites element by element is left uninitialised,
+// saving the host's zero-fill; any other is zero-filled. Throws std::bad_alloc when it cannot be had.
+mxArray* new_numeric_output(mwSize ndims, const mwSize* dims, mxClassID type, bool overwritten);
+
 // Truncates toward zero to a 32-bit signed integer; NaN gives 0 and out-of-range values saturate.
 std::int32_t truncate_to_int32(double value);
 
