@@ -32,10 +32,10 @@ function files = rgbd_build (out_dir, dry_run, host)
   is_octave = strcmp (host, 'octave');
   if is_octave
     mex_suffix = 'mex';
-  elseif exist ('mexext', 'builtin') || exist ('mexext', 'file')
+  elseif ~ exist ('OCTAVE_VERSION', 'builtin')
     mex_suffix = mexext ();
   else
-    mex_suffix = 'mexa64';
+    mex_suffix = 'mexa64';   % a dry run for MATLAB, shown in Octave
   end
   if ~ (is_octave || strcmp (host, 'matlab'))
     error ('rgbd:invalidArgument', 'rgbd_build: host must be ''matlab'' or ''octave''');
@@ -301,11 +301,17 @@ function text = xml_escape (text)
 end
 
 function text = text_argument (value, what)
-  if isa (value, 'string') && numel (value) == 1
-    text = char (value);
-  elseif ischar (value) && size (value, 1) == 1
+  text = [];
+  if ischar (value)
     text = value;
-  else
+  elseif isa (value, 'string') && numel (value) == 1
+    try
+      text = char (value);   % fails for a missing string
+    catch
+      text = [];
+    end
+  end
+  if ~ (ischar (text) && size (text, 1) == 1)
     error ('rgbd:invalidArgument', 'rgbd_build: %s must be a character vector or a string scalar', what);
   end
 end

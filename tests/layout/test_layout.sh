@@ -115,9 +115,10 @@ check "rgbd_build.m's MATLAB dry run lists the same folder" \
 dry_run_commands() {
   [ ! -e "$TMP/dry run" ] &&
     grep -q "^mex '-R2017b' .*'-outdir' '$dry_dir' '-output' 'rgbdOpen' " <<<"$dry_out" &&
-    grep -q "^g++ .* -o '$dry_dir/librgbd_runtime.so' " <<<"$dry_out"
+    grep -q "^g++ .* -o '$dry_dir/librgbd_runtime.so' " <<<"$dry_out" &&
+    grep -q '^file: rgbdOpen.mexa64$' <<<"$dry_out"
 }
-check "the dry run builds nothing and quotes its paths" dry_run_commands
+check "the dry run builds nothing, names MATLAB's MEX files and quotes its paths" dry_run_commands
 
 octave_dir="$TMP/built by script/rgbd"
 check "rgbd_build.m builds with Octave's mex" run_build_script "$octave_dir" false octave

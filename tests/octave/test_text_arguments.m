@@ -59,6 +59,20 @@
 %!   rgbd_test_sensors (1);
 %! end_unwind_protect
 
+## The MATLAB build script, as a dry run into a folder given as a string.
+%!test
+%! packaging = fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "packaging");
+%! addpath (packaging);
+%! unwind_protect
+%!   folder = fullfile (tempname (), "rgbd");
+%!   evalc ("files = rgbd_build (string (folder), true, string ('matlab'));");
+%!   assert (any (strcmp (files, "rgbdOpen.mexa64")));
+%!   assert (! exist (folder, "dir"));
+%!   assert_error_id (@() rgbd_build (string (), true), "rgbd:invalidArgument");
+%! unwind_protect_cleanup
+%!   rmpath (packaging);
+%! end_unwind_protect
+
 ## The demo, with every argument a string: it reads the bundled recording and writes its pictures.
 %!test
 %! out = tempname ();
