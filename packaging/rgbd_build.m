@@ -311,7 +311,7 @@ function text = text_argument (value, what)
       text = [];
     end
   end
-  if ~ (ischar (text) && size (text, 1) == 1)
+  if ~ (ischar (text) && size (text, 1) == 1) || any (text == 0)
     error ('rgbd:invalidArgument', 'rgbd_build: %s must be a character vector or a string scalar', what);
   end
 end

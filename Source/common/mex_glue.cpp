@@ -95,7 +95,14 @@ bool is_char_row(const mxArray* a) {
   return a != nullptr && mxIsChar(a) && (mxGetM(a) <= 1 || mxGetNumberOfElements(a) == 0);
 }
 
+// A NUL inside the text would end it early: the call would act on a shorter name or path than the
+// one given, so such text is refused.
 std::string text_of_char_row(const mxArray* a) {
+  const mxChar* chars = mxGetChars(a);
+  const std::size_t count = mxGetNumberOfElements(a);
+  for (std::size_t i = 0; chars != nullptr && i < count; ++i) {
+    if (chars[i] == 0) throw Error("rgbd:invalidArgument", "the text holds a NUL character.");
+  }
   char* text = mxArrayToString(a);
   if (text == nullptr) throw std::bad_alloc();
   std::string result(text);

@@ -1,7 +1,7 @@
 % SPDX-License-Identifier: BSD-3-Clause
 % A text argument as a character row: a character vector or a string scalar is accepted.
 function text = rgbd_text_argument (value, function_name, what)
-  if ischar (value) && (isempty (value) || size (value, 1) == 1)
+  if ischar (value) && (isempty (value) || size (value, 1) == 1) && ~ any (value == 0)
     text = value;
     return;
   end
@@ -13,7 +13,8 @@ function text = rgbd_text_argument (value, function_name, what)
       text = [];
     end
   end
-  if ~ (ischar (text) && (isempty (text) || size (text, 1) == 1))
+  % A NUL would end the text early where it is passed on (an environment variable, a file name).
+  if ~ (ischar (text) && (isempty (text) || size (text, 1) == 1)) || any (text == 0)
     error ('rgbd:invalidArgument', '%s: %s must be a character vector or a string scalar', ...
            function_name, what);
   end

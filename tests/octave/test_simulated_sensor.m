@@ -68,6 +68,7 @@
 %!error <unknown option 'speed'> rgbd_simulated_sensor (1, "speed", "fast")
 %!error <pacing must be 'paced' or 'fast'> rgbd_simulated_sensor (1, "pacing", "slow")
 %!error <character vector or a string scalar> rgbd_simulated_sensor (1, "pacing", 3)
+%!error <character vector or a string scalar> rgbd_simulated_sensor (1, "faults", ["no_data" char(0) "x"])
 %!error id=rgbd:notEnoughInputs rgbd_simulated_sensor ()
 
 ## A copy of the toolbox folder under a path with a space, in a fresh Octave that has no

@@ -38,10 +38,14 @@
 %!   assert_error_id (@() rgbdWriteParam (h, string (), 1), "rgbd:invalidArgument");
 %!   assert_error_id (@() rgbdReadParam (h, {"Gain"}), "rgbd:invalidArgument");
 %!   assert_error_id (@() rgbdReadParam (h, ["Ga"; "in"]), "rgbd:invalidArgument");
+%!   ## A NUL would cut the text short: the call would act on another name than the one given.
+%!   assert_error_id (@() rgbdReadParam (h, ["Gain" char(0) "x"]), "rgbd:invalidArgument");
+%!   assert_error_id (@() rgbdWriteParam (h, string (["Gain" char(0)]), 1), "rgbd:invalidArgument");
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
 %! end_unwind_protect
 %! assert_error_id (@() rgbdOpen (string ()), "rgbd:invalidArgument");
+%! assert_error_id (@() rgbdOpen ([rgbd_test_path("recording") char(0) ".other"]), "rgbd:invalidArgument");
 
 ## The toolbox's own functions.
 %!test
