@@ -138,7 +138,7 @@
 
 ## A refused open keeps nothing: many of them grow the heap no faster than OpenNI's own bare
 ## init/shutdown (rgbdSensorCount), plus the few hundred bytes OpenNI keeps per node it made.
-%!test
+%!testif ; exist ("heap_in_use") == 3   # the heap probe comes with the build, not the package
 %! with_faults ("fail_create=ir", @() refused_opens_keep_nothing (cfg));
 
 ## The XML route: a node that the file names and that cannot be created fails OpenNI's own

@@ -201,7 +201,7 @@
 
 ## Many open/close cycles grow the heap no faster than OpenNI's own context set-up and shut-down
 ## (rgbdSensorCount is that bare Init/Shutdown); OpenNI also keeps a few hundred bytes per node made.
-%!test
+%!testif ; exist ("heap_in_use") == 3   # the heap probe comes with the build, not the package
 %! n = 500;
 %! for k = 1:20, rgbdSensorCount (); h = rgbdOpen (cfg); rgbdClose (h); end   # warm up
 %! before = heap_in_use ();
