@@ -30,7 +30,26 @@ function xml = rgbd_sample_recording ()
   end
   fprintf (fid, ['<OpenNI>\n  <Log writeToConsole="false" writeToFile="false">\n' ...
                  '    <LogLevel value="3"/>\n  </Log>\n  <ProductionNodes>\n' ...
-                 '    <Recording file="%s"/>\n  </ProductionNodes>\n</OpenNI>\n'], oni);
+                 '    <Recording file="%s"/>\n  </ProductionNodes>\n</OpenNI>\n'], xml_text (oni));
   fclose (fid);
   written = struct ('oni', oni, 'xml', xml);
 end
+
+% A path as XML attribute text.
+function text = xml_text (text)
+  text = strrep (text, '&', '&amp;');
+  text = strrep (text, '<', '&lt;');
+  text = strrep (text, '"', '&quot;');
+end
+
+% The recording plays like a sensor: depth, colour and infrared, frames with content.
+%!test
+%! rgbd_simulated_sensor (1);
+%! h = rgbdOpen (rgbd_sample_recording ());
+%! assert ([h.context_initialised h.has_depth_node h.has_image_node h.has_ir_node], [1 1 1 1]);
+%! assert (rgbdSync (h));
+%! [rgb, depth] = rgbdColor (h);
+%! rgbdClose (h);
+%! assert (size (rgb), [480 640 3]);
+%! assert (any (depth(:)) && any (rgb(:)));
+%! assert (strcmp (rgbd_sample_recording (), rgbd_sample_recording ()));

@@ -90,7 +90,7 @@ function prefix = openni_prefix ()
   modules = [{module}, openni_file_modules()];
   text = '<Modules>';
   for k = 1:numel (modules)
-    text = [text, sprintf('\n  <Module path="%s" configDir="%s" />', modules{k}, ni)];
+    text = [text, sprintf('\n  <Module path="%s" configDir="%s" />', xml_text (modules{k}), xml_text (ni))];
   end
   text = [text, sprintf('\n</Modules>\n')];
   list = fullfile (ni, 'modules.xml');
@@ -123,3 +123,28 @@ function write_text (file, text)
   fprintf (fid, '%s', text);
   fclose (fid);
 end
+
+% A path as XML attribute text.
+function text = xml_text (text)
+  text = strrep (text, '&', '&amp;');
+  text = strrep (text, '<', '&lt;');
+  text = strrep (text, '"', '&quot;');
+end
+
+%!error id=rgbd:notEnoughInputs rgbd_simulated_sensor ()
+%!error id=rgbd:invalidArgument rgbd_simulated_sensor (9)
+%!error id=rgbd:invalidArgument rgbd_simulated_sensor (1.5)
+%!error id=rgbd:invalidArgument rgbd_simulated_sensor ('on')
+%!error id=rgbd:invalidArgument rgbd_simulated_sensor (1, 'pacing', 'slow')
+%!error id=rgbd:invalidArgument rgbd_simulated_sensor (1, 'colour', 'red')
+%!error id=rgbd:tooManyInputs rgbd_simulated_sensor ('off', 'pacing', 'fast')
+
+% The count follows n from one context to the next; 'off' leaves OpenNI to the system's modules.
+%!test
+%! for n = [3 0 1]
+%!   rgbd_simulated_sensor (n);
+%!   assert (rgbdSensorCount (), n);
+%! end
+%! rgbd_simulated_sensor ('off');
+%! assert (getenv ('OPEN_NI_INSTALL_PATH'), '');
+%! rgbd_simulated_sensor (1);
