@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Builds the Debian package octave-rgbd the way Debian builds Octave add-on packages: the Octave
 # package tarball becomes the upstream tarball, packaging/debian/ its debian/ folder, and
 # dpkg-buildpackage (dh-octave's build system, which runs "pkg install" and the package's tests)

@@ -1,3 +1,6 @@
+% SPDX-License-Identifier: BSD-3-Clause
+% Gives the XML file that plays the recording in the toolbox folder, wherever the folder is.
+
 function xml = rgbd_sample_recording ()
   % RGBD_SAMPLE_RECORDING  Path of the OpenNI XML file that plays the bundled recording.
   %

@@ -1,3 +1,6 @@
+% SPDX-License-Identifier: BSD-3-Clause
+% Points OpenNI at the toolbox folder's own simulated sensor, or back to the system's modules.
+
 function rgbd_simulated_sensor (n, varargin)
   % RGBD_SIMULATED_SENSOR  Use the simulated RGB-D sensor that comes with the toolbox.
   %
