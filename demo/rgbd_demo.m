@@ -100,7 +100,7 @@ end
 function xml = recording_xml (data_dir)
   if isempty (data_dir)
     if ! exist ('rgbd_sample_recording')
-      error ('rgbd:recordingMissing', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.xml');
+      error ('rgbd:noRecording', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.xml');
     end
     xml = rgbd_sample_recording ();
   else
@@ -114,7 +114,7 @@ function h = open_sensor (mode, data_dir, with_colour)
   if strcmp (mode, 'recording')
     xml = recording_xml (data_dir);
     if ! exist (xml, 'file')
-      error ('rgbd:recordingMissing', 'rgbd_demo: no recording at %s (build first: ./rgbd build)', xml);
+      error ('rgbd:noRecording', 'rgbd_demo: no recording at %s (build first: ./rgbd build)', xml);
     end
     h = rgbdOpen (xml);
     if ! h.context_initialised

@@ -8,13 +8,18 @@
 //  - every plug-in can ask whether the addresses in a handle still name a live sensor before it
 //    touches any of them.
 // The library knows nothing of the host: the plug-ins translate host arrays to and from these types.
+//
+// Only C-layout types cross this interface: plain structs of numbers, flags, fixed-size character
+// arrays and pointers to OpenNI's own objects, and no C++ exception leaves it. The plug-ins may be
+// built by another compiler's settings than this library (MATLAB's mex with its own C++ run-time
+// library, or another C++ library ABI); a std::string or std::optional passed between the two would
+// then be read with a different layout and corrupt memory without any link error.
 #pragma once
 
 #include <XnCppWrapper.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #define RGBD_RUNTIME_API __attribute__((visibility("default")))
 
@@ -50,26 +55,44 @@ struct NodeSettings {
   std::int32_t height = 480;
   std::int32_t fps = 30;
   bool mirror = true;
+  bool mirror_given = false;  // the struct set mirror: a node that cannot mirror then refuses the open
 };
 
-// The nodes a configuration struct asks for; a kind that is absent is not opened.
+// One node kind of a configuration struct: asked for or not, with its settings.
+struct NodeRequest {
+  bool requested = false;
+  NodeSettings settings;
+};
+
+// The nodes a configuration struct asks for; a kind that is not requested is not opened.
 struct SensorConfig {
-  std::optional<NodeSettings> image, depth, ir, scene, hands, user;
+  NodeRequest image, depth, ir, scene, hands, user;
 };
 
 // Outcome of one route of an open.
 struct OpenOutcome {
   XnStatus status = XN_STATUS_OK;  // the initialisation's status; not OK fails the open
-  std::string message;             // what to show the user when the open failed
-  NodeFlags flags;                 // nodes the route set up
   bool refused = false;            // the request cannot be served: nothing should be kept
+  char error_id[64] = {};          // the host error to raise when refused ("rgbd:...")
+  char message[2048] = {};         // what to show the user when the open failed
+  NodeFlags flags;                 // nodes the route set up
 };
+
+// Copies text into a fixed-size field, cut to fit and always terminated.
+template <std::size_t N>
+inline void copy_text(char (&field)[N], const char* text) {
+  std::size_t i = 0;
+  for (; text != nullptr && text[i] != '\0' && i + 1 < N; ++i) field[i] = text[i];
+  field[i] = '\0';
+}
 
 namespace runtime {
 
-// Allocates the nine per-open objects. With new_set, or when the current set of sensors has no
-// live handle left, a new context object starts a new set; otherwise the open joins the current
-// set. The open is live (is_live) from here until close or discard.
+// Allocates the nine per-open objects. With new_set, or when no set that the configuration route
+// initialised has a live handle left, a new context object starts a new set; otherwise the open
+// joins the most recent such set (sets of XML opens are never joined). The open is live (is_live)
+// from here until close or discard. When memory runs out nothing is kept and every address of the
+// result is null.
 RGBD_RUNTIME_API SensorObjects allocate_open(bool new_set);
 
 // The sensor count that handles report in num_sensors.
@@ -79,7 +102,9 @@ RGBD_RUNTIME_API std::int32_t sensor_count();
 RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path);
 
 // The configuration route: initialises the set's context when index is 0, then creates the nodes
-// that config asks for on the sensor at that index.
+// that config asks for on the sensor at that index, with their modes and mirroring, and starts
+// them. A mode or mirroring that a node refuses refuses the open with "rgbd:modeUnavailable"; a
+// node that cannot be created or started refuses it with "rgbd:sensorUnavailable".
 RGBD_RUNTIME_API OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config,
                                               std::int32_t index);
 

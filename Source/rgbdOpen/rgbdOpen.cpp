@@ -28,16 +28,22 @@ NodeSettings read_node_settings(const mxArray* sub, const char* node_field) {
   if (const mxArray* v = read("width")) settings.width = truncate_to_int32(mxGetScalar(v));
   if (const mxArray* v = read("height")) settings.height = truncate_to_int32(mxGetScalar(v));
   if (const mxArray* v = read("fps")) settings.fps = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("mirror")) settings.mirror = mxGetScalar(v) != 0.0;  // NaN is on
+  if (const mxArray* v = read("mirror")) {
+    settings.mirror = mxGetScalar(v) != 0.0;  // NaN is on
+    settings.mirror_given = true;
+  }
   return settings;
 }
 
 // A field that is present asks for its node, whatever it holds.
-std::optional<NodeSettings> node_request(const mxArray* config, const char* node_field) {
-  if (!mxIsStruct(config) || mxGetNumberOfElements(config) == 0) return std::nullopt;
+NodeRequest node_request(const mxArray* config, const char* node_field) {
+  NodeRequest request;
+  if (!mxIsStruct(config) || mxGetNumberOfElements(config) == 0) return request;
   const int field = mxGetFieldNumber(config, node_field);
-  if (field < 0) return std::nullopt;
-  return read_node_settings(mxGetFieldByNumber(config, 0, field), node_field);
+  if (field < 0) return request;
+  request.requested = true;
+  request.settings = read_node_settings(mxGetFieldByNumber(config, 0, field), node_field);
+  return request;
 }
 
 SensorConfig read_config(const mxArray* config) {
@@ -102,6 +108,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
 
     const SensorObjects objects = runtime::allocate_open(xml_route || index == 0);
+    if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
 
     mxArray* handle = create_handle();
     plhs[0] = handle;
@@ -113,10 +120,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (outcome.refused) {
       NodeFlags everything{true, true, true, true, true, true};
       runtime::close(objects, everything, true);
-      throw Error("rgbd:sensorUnavailable", outcome.message);
+      throw Error(outcome.error_id, outcome.message);
     }
     if (outcome.status != XN_STATUS_OK) {
-      mexPrintf("%s", outcome.message.c_str());
+      mexPrintf("%s", outcome.message);
       return;  // the handle keeps its first fill; rgbdClose frees its objects
     }
     put_flags_and_counts(handle, true, outcome.flags, index, runtime::sensor_count());

@@ -1,9 +1,10 @@
 function rgbd_test_sensors (n)
-  % Sets how many simulated sensors the next OpenNI context sees, through the toolbox's own
-  % rgbd_simulated_sensor where the toolbox folder has one (which also points OpenNI at it).
-  if exist ("rgbd_simulated_sensor")
-    rgbd_simulated_sensor (n);
-  else
-    setenv ("RGBD_SIM_SENSORS", num2str (n));
+  % Sets how many simulated sensors the next OpenNI context sees. Through the toolbox folder's
+  % rgbd_simulated_sensor, which also points OpenNI at the folder's simulated sensor, so that the
+  % same tests run from an installed package; the pacing and faults already set are kept.
+  pacing = getenv ("RGBD_SIM_PACING");
+  if isempty (pacing)
+    pacing = "paced";
   end
+  rgbd_simulated_sensor (n, "pacing", pacing, "faults", getenv ("RGBD_SIM_FAULTS"));
 end

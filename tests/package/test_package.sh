@@ -3,7 +3,7 @@
 # and package lists (never the user's or the system's: as root, pkg installs globally unless told
 # otherwise), then uses it as a new user would, with no OpenNI or simulated-sensor settings from the
 # build: loads it, counts the package's own simulated sensors, runs "pkg test rgbd" (sensor-free
-# argument checks and behaviour tests against that simulated sensor, in its default pacing), runs
+# argument checks and behaviour tests against that simulated sensor), runs
 # "demo rgbd_demo" on the package's own recording, and reads "news rgbd" and "help rgbd".
 # usage: tests/package/test_package.sh [BUILD_DIR]   (default $RGBD_BUILD_DIR or build/)
 set -euo pipefail
@@ -39,16 +39,19 @@ octave-cli --no-history --no-init-file --quiet --eval "$lists
 "
 
 # pkg test reports its own totals; every file's tests must pass, and the behaviour tests run too.
+# The simulated sensor runs in fast pacing here, as in the source tree's test run, so that no result
+# depends on this machine's load; the tests that are about pacing choose it themselves.
 log="$TMP/pkg_test.log"
-octave-cli --no-history --no-init-file --quiet --eval "$lists pkg test rgbd" >"$log" 2>&1 || true
+RGBD_SIM_PACING=fast octave-cli --no-history --no-init-file --quiet --eval "$lists pkg test rgbd" >"$log" 2>&1 || true
 grep -E ' (pass|FAIL) ' "$log" | sed "s|$TMP/||" || true
-passed="$(sed -nE 's/^ +PASS +([0-9]+)$/\1/p' "$log")"
-failed="$(sed -nE 's/^ +FAIL +([0-9]+)$/\1/p' "$log")"
+passed="$(sed -nE 's/^ +PASS +([0-9]+)$/\1/p' "$log" | tail -1)"
+failed="$(sed -nE 's/^ +FAIL +([0-9]+)$/\1/p' "$log" | tail -1)"
 # The argument checks that need no sensor: the %!error blocks.
 sensor_free="$(cat "$TMP"/share/rgbd-*/tests/test_*.m "$TMP"/arch/rgbd-*/*/*.m "$TMP"/share/rgbd-*/*.m |
                grep -c '^%!error')"
 echo "test_package: pkg test rgbd: ${passed:-?} passed, ${failed:-?} failed ($sensor_free sensor-free checks)"
-[ -n "$passed" ] && [ "$failed" = 0 ] && [ "$passed" -gt "$sensor_free" ] || { cat "$log"; exit 1; }
+[ -n "$passed" ] && [ "$failed" = 0 ] && [ "$passed" -gt "$sensor_free" ] ||
+  { cat "$log"; grep -B3 -A25 '^!!!!! ' "$TMP/fntests.log" || true; exit 1; }
 
 # The demo as "demo" runs it, on the package's own recording, without a display.
 octave-cli --no-history --no-init-file --quiet --eval "$lists pkg load rgbd; demo rgbd_demo" >"$TMP/demo.log" 2>&1 ||

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "address_arena.hpp"
 #include "sensor_runtime.hpp"
@@ -33,7 +34,7 @@ NodeFlags all_nodes() { return NodeFlags{true, true, true, true, true, true}; }
 SensorObjects open_depth(int index) {
   SensorObjects objects = runtime::allocate_open(index == 0);
   SensorConfig config;
-  config.depth = rgbd::NodeSettings{};
+  config.depth.requested = true;
   EXPECT_FALSE(runtime::open_from_config(objects, config, index).refused);
   return objects;
 }
@@ -89,10 +90,11 @@ TEST(Registry, OnlyExactAddressesAreLive) {
 TEST(Registry, AnIndexBeyondTheSensorsIsRefused) {
   SensorObjects objects = runtime::allocate_open(true);
   SensorConfig config;
-  config.image = rgbd::NodeSettings{};
+  config.image.requested = true;
   const rgbd::OpenOutcome outcome = runtime::open_from_config(objects, config, 2);
   EXPECT_TRUE(outcome.refused);
-  EXPECT_NE(outcome.message.find("index 2"), std::string::npos);
+  EXPECT_NE(std::string(outcome.message).find("index 2"), std::string::npos);
+  EXPECT_STREQ(outcome.error_id, "rgbd:sensorUnavailable");
   runtime::close(objects, all_nodes(), true);
 }
 
@@ -132,8 +134,8 @@ TEST(Registry, OpenAndCloseLeakNothingBeyondOpenNI) {
       [] {
         SensorObjects objects = runtime::allocate_open(true);
         SensorConfig config;
-        config.depth = rgbd::NodeSettings{};
-        config.image = rgbd::NodeSettings{};
+        config.depth.requested = true;
+        config.image.requested = true;
         runtime::open_from_config(objects, config, 0);
         runtime::close(objects, all_nodes(), true);
       },
