@@ -63,9 +63,13 @@
 %!   rgbd_test_sensors (1);
 %! end_unwind_protect
 
-## The MATLAB build script, as a dry run into a folder given as a string.
+## The MATLAB build script, as a dry run into a folder given as a string (from the source tree;
+## an installed package has no build script).
 %!test
 %! packaging = fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "packaging");
+%! if ! exist (fullfile (packaging, "rgbd_build.m"), "file")
+%!   return;
+%! end
 %! addpath (packaging);
 %! unwind_protect
 %!   folder = fullfile (tempname (), "rgbd");
