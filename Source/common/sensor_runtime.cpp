@@ -6,7 +6,14 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tinyxml.h>
+
 #include "address_arena.hpp"
+#include "recording_check.hpp"
 
 // The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
 // they are the calls whose semantics the handles rely on (a forced shutdown of the whole context).
@@ -192,6 +199,76 @@ std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
          " node.";
 }
 
+// The XML file's text, when it is small enough to be an OpenNI configuration; empty otherwise.
+bool read_small_file(const char* path, std::string& text) {
+  constexpr off_t kLimit = 16 << 20;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLimit;
+  if (ok) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+      const ssize_t got = ::read(fd, &text[done], text.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // shorter than it was: parse what is there
+      done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Checks every recording the XML file names, as OpenNI's script reads them: the file attribute of
+// each Recording element under ProductionNodes. A file that does not parse is left to OpenNI.
+FileCheck check_named_recordings(const char* xml_path) {
+  std::string text;
+  if (!read_small_file(xml_path, text)) {
+    struct stat st;
+    if (::stat(xml_path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (16 << 20)) {
+      FileCheck too_large;
+      too_large.ok = false;
+      copy_text(too_large.error_id, "rgbd:badFile");
+      copy_text(too_large.message, (std::string("The XML file '") + xml_path +
+                                    "' is larger than 16 MiB, too large for an OpenNI XML file.").c_str());
+      return too_large;
+    }
+    return FileCheck{};
+  }
+  TiXmlDocument doc;
+  doc.Parse(text.c_str());
+  const TiXmlElement* root = doc.RootElement();
+  const TiXmlElement* nodes = root != nullptr ? root->FirstChildElement("ProductionNodes") : nullptr;
+  if (nodes == nullptr) return FileCheck{};
+  for (const TiXmlElement* rec = nodes->FirstChildElement("Recording"); rec != nullptr;
+       rec = rec->NextSiblingElement("Recording")) {
+    const char* file = rec->Attribute("file");
+    if (file == nullptr) continue;
+    const FileCheck named = files::check_input_file(file, "recording");
+    if (!named.ok) return named;
+    if (!named.exists) continue;  // OpenNI reports it
+    const FileCheck content = files::check_recording(file);
+    if (!content.ok) return content;
+  }
+  return FileCheck{};
+}
+
+// OpenNI's text for a failed enumeration, or a message of our own when it lists nothing.
+std::string describe_enumeration_errors(xn::EnumerationErrors& errors, XnStatus status, const char* path) {
+  std::string listed;
+  for (xn::EnumerationErrors::Iterator it = errors.Begin(); it != errors.End(); ++it) {
+    char description[512] = {0};
+    xnProductionNodeDescriptionToString(&it.Description(), description, sizeof description);
+    if (description[0] == '\0') continue;
+    listed += std::string("  ") + description + ": " + xnGetStatusString(it.Error()) + "\n";
+  }
+  if (!listed.empty()) return "One or more of the following nodes could not be enumerated:\n" + listed;
+  return std::string("Open failed: ") + xnGetStatusString(status) + "\n No installed OpenNI module offers a node that " +
+         path + " asks for.\n";
+}
+
 }  // namespace
 
 namespace runtime {
@@ -217,15 +294,31 @@ SensorObjects allocate_open(bool start_new_set) {
 
 std::int32_t sensor_count() { return registry().sensor_count; }
 
+static OpenOutcome refused_by(const FileCheck& check) {
+  OpenOutcome outcome;
+  outcome.status = XN_STATUS_BAD_PARAM;
+  outcome.refused = true;
+  copy_text(outcome.error_id, check.error_id);
+  copy_text(outcome.message, check.message);
+  return outcome;
+}
+
 static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
+  // OpenNI would block for good on a pipe and runs out of memory on a directory; a damaged
+  // recording corrupts its memory. Such files are refused before OpenNI sees them.
+  const FileCheck xml_check = files::check_input_file(path, "XML file");
+  if (!xml_check.ok) return refused_by(xml_check);
+  if (xml_check.exists) {
+    const FileCheck recordings = check_named_recordings(path);
+    if (!recordings.ok) return refused_by(recordings);
+  }
+
   OpenOutcome outcome;
   xn::Context& context = *objects.context;
   xn::EnumerationErrors errors;
   outcome.status = context.InitFromXmlFile(path, &errors);
   if (outcome.status == XN_STATUS_NO_NODE_PRESENT) {
-    char text[1024] = {0};
-    errors.ToString(text, sizeof text);
-    copy_text(outcome.message, (std::string(text) + "\n").c_str());
+    copy_text(outcome.message, describe_enumeration_errors(errors, outcome.status, path).c_str());
     return outcome;
   }
   if (outcome.status != XN_STATUS_OK) {
