@@ -142,6 +142,15 @@ class FieldReader {
     if (length == 0 || !take(length)) return false;
     return fields_[pos_ - 1] == '\0';
   }
+  // Whether the string field just read holds only 7-bit characters. OpenNI hashes node and
+  // property names with a table indexed by the signed character: a byte above 0x7F reads far
+  // outside that table.
+  bool last_string_is_7bit(std::uint32_t length) const {
+    for (std::size_t i = pos_ - length; i < pos_; ++i) {
+      if (fields_[i] & 0x80) return false;
+    }
+    return true;
+  }
   std::size_t position() const { return pos_; }
   const unsigned char* at(std::size_t pos) const { return &fields_[pos]; }
 
@@ -319,6 +328,7 @@ class Walker {
         const char* name = "node-added";
         if (!f.string(length)) return fault_in_fields(fields_at, name, "node name is not a terminated string inside the record");
         if (length > kMaxNodeName) return fault_in_fields(fields_at, name, "node name is longer than 79 characters");
+        if (!f.last_string_is_7bit(length)) return fault_in_fields(fields_at, name, "node name has a byte above 0x7F");
         std::uint32_t node_type = 0;
         if (!f.u32(node_type) || !f.u32(value32)) return fault_in_fields(fields_at, name, "fields end before the node type and codec");
         if (node_type < kFirstNodeType || node_type > kLastNodeType) {
@@ -344,6 +354,7 @@ class Walker {
       case kGeneralProperty: {
         const char* name = "property";
         if (!f.string(length)) return fault_in_fields(fields_at, name, "name is not a terminated string inside the record");
+        if (!f.last_string_is_7bit(length)) return fault_in_fields(fields_at, name, "name has a byte above 0x7F");
         std::uint32_t data_size = 0;
         const std::size_t size_at = f.position();
         if (!f.u32(data_size)) return fault_in_fields(fields_at + size_at, name, "fields end before the value's size");
