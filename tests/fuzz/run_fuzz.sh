@@ -35,7 +35,7 @@ log="$FUZZ/fuzz.log"
 fork_args=()
 [ "$JOBS" -gt 1 ] && fork_args=(-fork="$JOBS" -ignore_crashes=1)
 set +e
-(cd "$FUZZ/work" && OPEN_NI_INSTALL_PATH="$BUILD/openni" RGBD_SIM_SENSORS=0 \
+(cd "$FUZZ/work" && OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=0 \
   RGBD_FUZZ_PROBE="$FUZZ/playback_probe" RGBD_FUZZ_DIR="$FUZZ/work" \
   "$target" "${fork_args[@]}" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$FUZZ/crashes/" "$FUZZ/corpus" >"$log" 2>&1)

@@ -58,7 +58,7 @@
 %!shared dir, good, recs
 %! dir = tempname ();
 %! mkdir (dir);
-%! [good, recs] = read_recording (fullfile (rgbd_test_path ("data"), "sim_scene.oni"));
+%! [good, recs] = read_recording (strrep (rgbd_test_path ("recording"), ".xml", ".oni"));
 
 
 ## Fault 3, 4, 5: what is not a regular file, as the XML path or as the recording an XML file names,

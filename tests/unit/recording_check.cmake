@@ -6,7 +6,7 @@ target_include_directories(test_recording_check PRIVATE ${PROJECT_SOURCE_DIR}/So
 target_compile_options(test_recording_check PRIVATE -Wall -Wextra)
 target_compile_definitions(test_recording_check PRIVATE
   RGBD_SEED_DIR="${CMAKE_BINARY_DIR}/fuzz/seeds"
-  RGBD_BUNDLED_RECORDING="${CMAKE_BINARY_DIR}/data/sim_scene.oni"
+  RGBD_BUNDLED_RECORDING="${RGBD_TOOLBOX_DIR}/data/sim_scene.oni"
   RGBD_FUZZ_REGRESSIONS="${PROJECT_SOURCE_DIR}/tests/fuzz/regressions.txt")
 add_dependencies(test_recording_check RgbdSeedRecordings)
 gtest_discover_tests(test_recording_check TEST_PREFIX recording.)
