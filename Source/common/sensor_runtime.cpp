@@ -323,18 +323,16 @@ XnStatus init_from_xml(xn::Context& context, const char* path, xn::EnumerationEr
   }
 }
 
-// OpenNI's text for a failed enumeration, or a message of our own when it lists nothing.
+// OpenNI's text for a failed enumeration, or a message of our own when its list is empty (OpenNI
+// then prints only its heading and blank lines).
 std::string describe_enumeration_errors(xn::EnumerationErrors& errors, XnStatus status, const char* path) {
-  std::string listed;
-  for (xn::EnumerationErrors::Iterator it = errors.Begin(); it != errors.End(); ++it) {
-    char description[512] = {0};
-    xnProductionNodeDescriptionToString(&it.Description(), description, sizeof description);
-    if (description[0] == '\0') continue;
-    listed += std::string("  ") + description + ": " + xnGetStatusString(it.Error()) + "\n";
+  if (errors.Begin() == errors.End()) {
+    return std::string("Open failed: ") + xnGetStatusString(status) +
+           "\n No installed OpenNI module offers a node that " + path + " asks for.\n";
   }
-  if (!listed.empty()) return "One or more of the following nodes could not be enumerated:\n" + listed;
-  return std::string("Open failed: ") + xnGetStatusString(status) + "\n No installed OpenNI module offers a node that " +
-         path + " asks for.\n";
+  char text[1024] = {0};
+  errors.ToString(text, sizeof text);
+  return std::string(text) + "\n";
 }
 
 // "The depth node of the sensor at index 1", to start a message about one node.
