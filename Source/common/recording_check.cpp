@@ -32,7 +32,9 @@ constexpr std::size_t kFileHeaderSize = 24;
 constexpr std::size_t kRecordHeaderSize = 28;
 constexpr std::size_t kOldRecordHeaderSize = 24;
 constexpr std::uint32_t kMaxNodeName = 80;  // the player's node name buffer, terminator included
-constexpr std::uint32_t kMaxNodeId = 4095;  // far above what a recorder writes; bounds the player's tables
+// Far above the handful of nodes a recorder writes; bounds the player's tables and how deeply it
+// recurses while nodes wait to become ready.
+constexpr std::uint32_t kMaxNodeId = 255;
 constexpr std::uint32_t kInvalidNodeId = 0xFFFFFFFFu;
 constexpr std::uint32_t kFirstNodeType = 1;    // device
 constexpr std::uint32_t kLastNodeType = 16;    // script
@@ -237,6 +239,7 @@ class Walker {
       damaged(20, what);
       return false;
     }
+    node_states_.assign(max_node_id_ + 1, kAbsent);
     return true;
   }
 
@@ -302,12 +305,49 @@ class Walker {
     FieldReader fields(fields_, fields_length);
     const std::uint64_t fields_at = pos + header_size;
     if (!check_fields(type, node_id, pos, fields, fields_at)) return false;
+    if (!follow_node(type, node_id, pos)) return false;
 
     record_offsets_.push_back(pos);
     if (type == kSeekTable) seek_table_offsets_.emplace_back(pos, node_id);
     if (type == kEnd) seen_end_ = true;
     pos += record_size;
     return true;
+  }
+
+  // The player handles a node-added record by reading on until that node's state-ready record; an
+  // end record on the way rewinds the file and starts over, without end. So a node is added once
+  // until it is removed, and every node added before the (first) end record becomes ready before it.
+  bool follow_node(std::uint32_t type, std::uint32_t node_id, std::uint64_t pos) {
+    char what[160];
+    switch (type) {
+      case kNodeAdded_1_0_0_4:
+      case kNodeAdded_1_0_0_5:
+      case kNodeAdded:
+        if (node_states_[node_id] != kAbsent) {
+          format(what, sizeof what, "node %u is added again before it was removed", node_id);
+          damaged(pos, what);
+          return false;
+        }
+        node_states_[node_id] = kWaiting;
+        return true;
+      case kNodeStateReady:
+        if (node_states_[node_id] == kWaiting) node_states_[node_id] = kReady;
+        return true;
+      case kNodeRemoved:
+        node_states_[node_id] = kAbsent;
+        return true;
+      case kEnd:
+        for (std::uint32_t id = 0; !seen_end_ && id < node_states_.size(); ++id) {
+          if (node_states_[id] == kWaiting) {
+            format(what, sizeof what, "node %u never becomes ready before the end record", id);
+            damaged(pos, what);
+            return false;
+          }
+        }
+        return true;
+      default:
+        return true;
+    }
   }
 
   bool fault_in_fields(std::uint64_t at, const char* record_name, const char* problem) {
@@ -385,6 +425,8 @@ class Walker {
   bool old32_ = false;
   bool seen_end_ = false;
   std::uint32_t max_node_id_ = 0;
+  enum NodeState : unsigned char { kAbsent, kWaiting, kReady };
+  std::vector<NodeState> node_states_;
   std::vector<unsigned char> fields_;
   std::vector<std::uint64_t> record_offsets_;  // increasing: records are walked in file order
   std::vector<std::pair<std::uint64_t, std::uint32_t>> seek_table_offsets_;

@@ -57,8 +57,8 @@ const Record& first(const std::vector<Record>& records, std::uint32_t type, int 
   throw std::runtime_error("no such record in the seed");
 }
 
-constexpr std::uint32_t kIntProperty = 3, kStringProperty = 5, kGeneralProperty = 6, kNewData = 10, kEnd = 11,
-                        kNodeAdded = 13;
+constexpr std::uint32_t kIntProperty = 3, kStringProperty = 5, kGeneralProperty = 6, kStateReady = 9, kNewData = 10,
+                        kEnd = 11, kNodeAdded = 13, kSeekTable = 14;
 
 std::string seed_path(const char* name) { return std::string(RGBD_SEED_DIR) + "/" + name + ".oni"; }
 
@@ -170,6 +170,19 @@ const std::vector<Damage>& damages() {
          return type_at;
        },
        "node type"},
+      {"node added twice",
+       [](Bytes& b, auto& r) {
+         const Record& second = first(r, kNodeAdded, 1);
+         put32(b, second.offset + 8, get32(b, first(r, kNodeAdded).offset + 8));
+         return second.offset;
+       },
+       "added again"},
+      {"node never ready",
+       [](Bytes& b, auto& r) {
+         put32(b, first(r, kStateReady).offset + 4, kSeekTable);  // a seek table record instead
+         return first(r, kEnd).offset;
+       },
+       "never becomes ready"},
       {"seek table position",
        [](Bytes& b, auto& r) {
          for (int k = 0;; ++k) {  // the first node with frames has a seek table
