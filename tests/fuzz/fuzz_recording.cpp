@@ -111,8 +111,12 @@ class Probe {
 
 }  // namespace
 
+// Inputs the checker passed and OpenNI played; printed at exit for the run's figures.
+unsigned long g_played = 0;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::signal(SIGPIPE, SIG_IGN);  // a probe that died is noticed by its missing answer
+  std::atexit([] { std::fprintf(stderr, "fuzz-played: %lu\n", g_played); });
   return 0;
 }
 
@@ -126,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   "/fuzz-input-" + std::to_string(::getpid()) + ".oni";
   if (!write_file(file, data, size)) return 0;
   const std::string answer = probe.play(file);
+  ++g_played;
   if (answer != "ok") {
     // signal 14 is the probe's alarm: the player hung
     std::fprintf(stderr, "OpenNI's player, on an input the checker passed: %s\n", answer.c_str());

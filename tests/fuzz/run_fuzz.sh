@@ -48,8 +48,14 @@ execs="$(grep -oE '^stat::number_of_executed_units: +[0-9]+' "$log" | grep -oE '
 cov="$(printf '%s\n' "$stats" | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+')"
 ft="$(printf '%s\n' "$stats" | grep -oE 'ft: [0-9]+' | grep -oE '[0-9]+')"
 corpus="$(find "$FUZZ/corpus" -type f | wc -l)"
+# The fuzzing process reports how many inputs passed the checker and were played through OpenNI
+# (in fork mode the jobs' own logs are gone, and so is that figure).
+played="$({ grep -oE '^fuzz-played: [0-9]+' "$log" || true; } | awk '{s += $2} END {print s + 0}')"
+played_text=""
+[ "$played" -gt 0 ] && played_text=" ($played passed the checker and were played through OpenNI)"
+rm -f "$FUZZ"/work/fuzz-input-*.oni
 crashes=$(( $(find "$FUZZ/crashes" -type f | wc -l) - crashes_before ))
-echo "fuzz: ${execs:-0} executions in ${SECONDS_TO_RUN} s, coverage ${cov:-0} edges and ${ft:-0} features, corpus ${corpus} inputs, ${crashes} crashes"
+echo "fuzz: ${execs:-0} executions in ${SECONDS_TO_RUN} s${played_text}, coverage ${cov:-0} edges and ${ft:-0} features, corpus ${corpus} inputs, ${crashes} crashes"
 if [ "$crashes" -gt 0 ] || { [ "$status" -ne 0 ] && [ "$JOBS" -le 1 ]; }; then
   grep -E 'OpenNI|ERROR|SUMMARY' "$log" | head -20 >&2
   echo "fuzz: crash inputs are in $FUZZ/crashes/ (full log: $log)" >&2
