@@ -58,7 +58,8 @@
 %!shared dir, good, recs
 %! dir = tempname ();
 %! mkdir (dir);
-%! [good, recs] = read_recording (strrep (rgbd_test_path ("recording"), ".xml", ".oni"));
+%! named = regexp (fileread (rgbd_test_path ("recording")), 'file="([^"]+)"', "tokens", "once");
+%! [good, recs] = read_recording (named{1});
 
 
 ## Fault 3, 4, 5: what is not a regular file, as the XML path or as the recording an XML file names,
@@ -81,7 +82,7 @@
 %! assert (! isempty (strfind (msg, "NUL")), msg);
 
 ## Fault 4: refusing a directory leaves no descriptor and no memory behind.
-%!test
+%!testif ; exist ("heap_in_use") == 3   # the heap probe comes with the build, not the package
 %! open_error (dir);
 %! fds = open_descriptors ();
 %! heap = heap_in_use ();
