@@ -56,6 +56,7 @@
 %!endfunction
 
 %!shared dir, good, recs
+%! rgbd_test_sensors (1);
 %! dir = tempname ();
 %! mkdir (dir);
 %! named = regexp (fileread (rgbd_test_path ("recording")), 'file="([^"]+)"', "tokens", "once");
@@ -103,7 +104,7 @@
 ## Faults 1 and 2: damaged recordings are refused with the offset and the fault, while a simulated
 ## sensor opened before, paced at its frame rate, keeps delivering; a good copy plays as before.
 %!test
-%! setenv ("RGBD_SIM_PACING", "paced");
+%! rgbd_simulated_sensor (1, "pacing", "paced");
 %! unwind_protect
 %!   live = rgbdOpen (rgbd_test_path ("sim_xml"));
 %!   tic;
@@ -132,7 +133,7 @@
 %!   assert (any (rgb(:)) && any (depth(:)));
 %!   rgbdClose (live);
 %! unwind_protect_cleanup
-%!   setenv ("RGBD_SIM_PACING", "fast");
+%!   rgbd_simulated_sensor (1, "pacing", "fast");
 %! end_unwind_protect
 %! original = rgbdOpen (rgbd_test_path ("recording"));
 %! copy = rgbdOpen (write_recording (dir, "good_copy", good));
