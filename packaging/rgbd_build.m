@@ -53,13 +53,15 @@ function files = rgbd_build (out_dir, dry_run, host)
 
   % The runtime library owns every native object behind the handles; it stays loaded (nodelete)
   % because OpenNI keeps callbacks into it for as long as a context lives.
-  runtime_sources = {fullfile(common, 'sensor_runtime.cpp'), fullfile(common, 'address_arena.cpp')};
+  % TinyXML is the parser OpenNI itself reads XML files with: the recording checker uses it too.
+  runtime_names = {'sensor_runtime.cpp', 'recording_check.cpp', 'address_arena.cpp'};
+  runtime_sources = fullfile (common, runtime_names);
   files{end + 1} = 'librgbd_runtime.so';
   run_shell (dry_run, ['g++ -std=gnu++17 -O2 -g -fPIC -shared -fvisibility=hidden ' ...
                        '-fvisibility-inlines-hidden -I' shell_quote(common) ...
                        ' -isystem ' shell_quote(openni_include) ' ' quote_all(runtime_sources) ...
                        ' -o ' shell_quote(fullfile (out_dir, files{end})) ...
-                       ' -lOpenNI -Wl,-z,nodelete -Wl,-Bsymbolic']);
+                       ' -lOpenNI -ltinyxml -Wl,-z,nodelete -Wl,-Bsymbolic']);
 
   % The plug-ins: each with the shared host glue and kernels, linked to the runtime library.
   % Octave's mex cannot take paths with spaces: it is given space-free links to both folders.
@@ -67,7 +69,7 @@ function files = rgbd_build (out_dir, dry_run, host)
   mex_common = fullfile (mex_root, 'Source', 'common');
   % The shared sources are compiled once; each plug-in links the objects it uses.
   shared = dir (fullfile (common, '*.cpp'));
-  shared_names = setdiff ({shared.name}, {'sensor_runtime.cpp', 'address_arena.cpp'});
+  shared_names = setdiff ({shared.name}, runtime_names);
   objects_dir = [tempname() '_objects'];
   run_step (dry_run, @() make_folder (objects_dir), ['mkdir -p ' shell_quote(objects_dir)]);
   remove_objects = onCleanup (@() remove_folder (dry_run, objects_dir));
