@@ -111,10 +111,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     SensorConfig config;
     std::int32_t index = 0;
     if (xml_route) {
-      path = require_text(kFunction, prhs[0], "the XML file path");
+      // Checked before the text is read, which refuses any text with a NUL as a bad argument.
       if (has_nul(prhs[0])) {
-        throw Error("rgbd:badFile", "The XML file path '" + path + "...' contains a NUL character; no file can be named by it.");
+        char* before_nul = mxArrayToString(prhs[0]);
+        const std::string shown = before_nul != nullptr ? before_nul : "";
+        mxFree(before_nul);
+        throw Error("rgbd:badFile", "The XML file path '" + shown + "...' contains a NUL character; no file can be named by it.");
       }
+      path = require_text(kFunction, prhs[0], "the XML file path");
     } else {
       config = read_config(prhs[0]);
       if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));

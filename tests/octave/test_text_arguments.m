@@ -45,7 +45,7 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 %! assert_error_id (@() rgbdOpen (string ()), "rgbd:invalidArgument");
-%! assert_error_id (@() rgbdOpen ([rgbd_test_path("recording") char(0) ".other"]), "rgbd:invalidArgument");
+%! assert_error_id (@() rgbdOpen (string ([rgbd_test_path("recording") char(0) ".other"])), "rgbd:invalidArgument");
 
 ## The toolbox's own functions.
 %!test
