@@ -27,6 +27,7 @@ struct ContextSet {
   xn::Context context;
   std::array<xn::NodeInfoList, kListCount> lists;
   int live_opens = 0;
+  bool last_latch_failed = false;  // the set's last wait delivered nothing
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
                              // later configuration opens may join it
 };
@@ -250,7 +251,11 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
   flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;
 
   context.StartGeneratingAll();
-  context.WaitAnyUpdateAll();
+  // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
+  // there would latch the first recorded stream alone and leave it one frame ahead of the others
+  // for the whole playback.
+  xn::Player player;
+  if (context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) != XN_STATUS_OK) context.WaitAnyUpdateAll();
   return outcome;
 }
 
@@ -348,6 +353,15 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
 }
 
 bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
+
+void note_latch(const SensorObjects& objects, bool latched) {
+  if (OpenRecord* record = find_live(objects)) record->set->last_latch_failed = !latched;
+}
+
+bool last_latch_failed(const SensorObjects& objects) {
+  const OpenRecord* record = find_live(objects);
+  return record != nullptr && record->set->last_latch_failed;
+}
 
 int live_handles_sharing(const xn::Context* context) {
   for (ContextSet* set : registry().sets) {

@@ -1,5 +1,6 @@
 % SPDX-License-Identifier: BSD-3-Clause
-% Latching: rgbdSync's wait choices on the simulated sensor and on the bundled recording.
+% Latching: rgbdSync's wait choices and rgbdFrameInfo, on the simulated sensor and on the bundled
+% recording.
 
 %!function id = lasterror_id (call)
 %!  id = '';
@@ -71,12 +72,66 @@
 %! rgbdClose (h);
 
 ## A recording read with wait 'all' gives its frames one after another, none skipped and none
-## twice (the player paces the file at its recorded rate).
+## twice, every stream at the same recorded frame (the player paces the file at its rate).
 %!test
 %! h = rgbdOpen (rgbd_test_path ('recording'));
+%! stamps = zeros (1, 29);
 %! for k = 1:29
 %!   assert (rgbdSync (h, struct ('wait', 'all')));
 %!   [~, depth] = rgbdColor (h);
 %!   assert (isequal (depth, recorded_depth (k)), 'sync %d did not latch frame %d', k, k);
+%!   info = rgbdFrameInfo (h);
+%!   assert ([info.depth.frame_id, info.image.frame_id, info.ir.frame_id], [k k k]);
+%!   assert ([info.image.timestamp, info.ir.timestamp], [1 1] * info.depth.timestamp);
+%!   stamps(k) = info.depth.timestamp;
+%! end
+%! assert (all (diff (stamps) > 0));
+%! rgbdClose (h);
+
+## To its end: with repeat="false" (and playbackSpeed="0", as fast as it is read) N syncs latch
+## the N recorded frames; the next sync latches nothing and every stream says it has no new frame.
+%!test
+%! xml = fileread (rgbd_test_path ('recording'));
+%! xml = strrep (xml, 'playbackSpeed="1" repeat="true"', 'playbackSpeed="0" repeat="false"');
+%! file = [tempname() '.xml'];
+%! fid = fopen (file, 'w');  fputs (fid, xml);  fclose (fid);
+%! cleanup = onCleanup (@() delete (file));
+%! h = rgbdOpen (file);
+%! ids = zeros (3, 30);
+%! for k = 1:30
+%!   assert (rgbdSync (h, struct ('wait', 'all')), 'sync %d latched nothing', k);
+%!   info = rgbdFrameInfo (h);
+%!   ids(:, k) = [info.depth.frame_id; info.image.frame_id; info.ir.frame_id];
+%! end
+%! assert (ids, repmat (1:30, 3, 1));
+%! for wait = {'all', 'both', 'any'}
+%!   assert (rgbdSync (h, struct ('wait', wait{1})), false);
+%!   info = rgbdFrameInfo (h);
+%!   assert ([info.depth.frame_id, info.depth.is_new, info.image.is_new, info.ir.is_new], [30 0 0 0]);
 %! end
 %! rgbdClose (h);
+
+## rgbdFrameInfo: a struct per stream the handle opened, [] for the others; nothing latched
+## before the first sync; the handle checks of every plug-in.
+%!test
+%! h = rgbdOpen (struct ('ir_node', struct ('width', 320, 'height', 240), 'depth_node', struct ()));
+%! info = rgbdFrameInfo (h);
+%! assert (fieldnames (info), {'depth'; 'image'; 'ir'});
+%! assert (isnumeric (info.image) && isempty (info.image));
+%! assert (fieldnames (info.depth), {'frame_id'; 'timestamp'; 'width'; 'height'; 'fps'; 'is_new'});
+%! assert ([info.depth.frame_id, info.depth.is_new, info.ir.frame_id, info.ir.is_new], [0 0 0 0]);
+%! assert (rgbdSync (h, struct ('wait', 'all')));
+%! info = rgbdFrameInfo (h);
+%! assert ([info.depth.width, info.depth.height, info.depth.fps], [640 480 30]);
+%! assert ([info.ir.width, info.ir.height, info.ir.fps], [320 240 30]);
+%! assert (islogical (info.depth.is_new) && info.depth.is_new && info.ir.is_new);
+%! assert (info.depth.frame_id >= 1 && isa (info.depth.timestamp, 'double'));
+%! evalc ('failed = rgbdOpen (''/no/such/file.xml'');');
+%! assert (rgbdFrameInfo (failed), struct ('depth', [], 'image', [], 'ir', []));
+%! assert (lasterror_id (@() rgbdFrameInfo ()), 'rgbd:notEnoughInputs');
+%! assert (lasterror_id (@() rgbdFrameInfo (h, 1)), 'rgbd:tooManyInputs');
+%! assert (lasterror_id (@() rgbdFrameInfo (struct ())), 'rgbd:invalidHandle');
+%! rgbdClose (failed);
+%! rgbdClose (h);
+%! assert (lasterror_id (@() rgbdFrameInfo (h)), 'rgbd:closedHandle');
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (struct ());
