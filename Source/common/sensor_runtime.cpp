@@ -193,6 +193,26 @@ std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
          " node.";
 }
 
+// Asks the device to pair the depth and image frames of one instant; false, with the reason in
+// why, when it cannot.
+bool frame_sync(xn::DepthGenerator& depth, xn::ImageGenerator& image, std::string& why) {
+  if (!depth.IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC)) {
+    why = "its depth node offers no frame sync";
+    return false;
+  }
+  xn::FrameSyncCapability sync = depth.GetFrameSyncCap();
+  if (!sync.CanFrameSyncWith(image)) {
+    why = "its depth node cannot frame-sync with its image node in the modes asked for (try the same fps for both)";
+    return false;
+  }
+  const XnStatus status = sync.FrameSyncWith(image);
+  if (status != XN_STATUS_OK) {
+    why = std::string("frame sync failed: ") + xnGetStatusString(status);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace runtime {
@@ -307,6 +327,16 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     node.generator.StartGenerating();
     node.generator.GetMirrorCap().SetMirror(settings.mirror);
     node.flag = true;
+  }
+
+  std::string why;
+  if (config.frame_sync && flags.depth && flags.image && !frame_sync(*objects.depth, *objects.image, why)) {
+    outcome.refused = true;
+    copy_text(outcome.error_id, "rgbd:frameSyncUnavailable");
+    copy_text(outcome.message, ("The sensor at index " + std::to_string(index) +
+                                " cannot pair its depth and image frames: " + why + ". Open it without frame_sync.")
+                                   .c_str());
+    return outcome;
   }
 
   if (config.hands.requested) {

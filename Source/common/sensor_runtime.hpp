@@ -66,6 +66,7 @@ struct NodeRequest {
 // The nodes a configuration struct asks for; a kind that is not requested is not opened.
 struct SensorConfig {
   NodeRequest image, depth, ir, scene, hands, user;
+  bool frame_sync = false;  // pair depth and image frames of one instant (when both are opened)
 };
 
 // Outcome of one route of an open.
