@@ -9,9 +9,14 @@ const FramePacer::Clock::time_point kClockOrigin = FramePacer::Clock::now();
 }  // namespace
 
 FramePacer::Timing FramePacer::startingNow(unsigned fps, double phase, std::uint32_t lastFrame) {
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000LL / (fps == 0 ? 30 : fps)));
-  const auto delay = std::chrono::duration_cast<Clock::duration>(period * phase);
-  return Timing{Clock::now() + delay, period, lastFrame};
+  using std::chrono::nanoseconds;
+  const nanoseconds period(1000000000LL / (fps == 0 ? 30 : fps));
+  const nanoseconds offset(static_cast<long long>(period.count() * phase));
+  // The newest instant of the grid origin + offset + k * period that is not after now.
+  const nanoseconds elapsed = std::chrono::duration_cast<nanoseconds>(Clock::now() - kClockOrigin) - offset;
+  const long long k = elapsed.count() >= 0 ? elapsed.count() / period.count() : -1;
+  const auto epoch = kClockOrigin + std::chrono::duration_cast<Clock::duration>(offset + period * k);
+  return Timing{epoch, std::chrono::duration_cast<Clock::duration>(period), lastFrame};
 }
 
 void FramePacer::start(const Timing& timing) {

@@ -31,7 +31,9 @@ class FramePacer {
   FramePacer(const FramePacer&) = delete;
   FramePacer& operator=(const FramePacer&) = delete;
 
-  // A timing that starts now, delayed by `phase` periods, and numbers on from `lastFrame`.
+  // A timing on the module's clock that takes its frames at origin + (k + phase) * period, from
+  // the next such instant on, numbered on from `lastFrame`. Pacers of one rate and phase take
+  // their frames at the same instants.
   static Timing startingNow(unsigned fps, double phase, std::uint32_t lastFrame);
 
   // (Re)starts the run with this timing.

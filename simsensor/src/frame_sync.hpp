@@ -1,7 +1,7 @@
 // Frame sync between one sensor's depth and image generators. Synced, the image generator takes
 // its frames at the depth generator's instants and under its frame numbers, so that the two
-// frames of one instant carry the same frame ID and timestamp; unsynced, the colour camera runs
-// half a frame period after the depth camera, as two free-running cameras may.
+// frames of one instant carry the same frame ID and timestamp; unsynced, the colour camera takes
+// its frames half a period after the depth camera's, as two cameras without frame sync may.
 #pragma once
 
 #include "frame_pacer.hpp"
