@@ -135,3 +135,86 @@
 %! rgbdClose (h);
 %! assert (lasterror_id (@() rgbdFrameInfo (h)), 'rgbd:closedHandle');
 %!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (struct ());
+
+## The simulated sensor as users meet it, paced at 30 frames per second.
+%!function infos = paced_syncs (config, n, wait, index)
+%!  setenv ('RGBD_SIM_PACING', 'paced');
+%!  unwind_protect
+%!    h = cell (1, numel (index));
+%!    for k = 1:numel (index)
+%!      h{k} = rgbdOpen (config, index(k));
+%!    end
+%!    for s = 1:n
+%!      assert (rgbdSync (h{1}, struct ('wait', wait)));
+%!      for k = 1:numel (h)
+%!        infos(s, k) = rgbdFrameInfo (h{k});
+%!      end
+%!    end
+%!    cellfun (@rgbdClose, h);
+%!  unwind_protect_cleanup
+%!    setenv ('RGBD_SIM_PACING', 'fast');
+%!  end_unwind_protect
+%!endfunction
+%!function ids = frame_ids (infos, stream)
+%!  ids = arrayfun (@(i) i.(stream).frame_id, infos);
+%!endfunction
+%!function t = stamps (infos, stream)
+%!  t = arrayfun (@(i) i.(stream).timestamp, infos);
+%!endfunction
+
+## Paced, wait 'all' latches every frame the sensor takes (frame IDs one apart); the default
+## 'both' skips some.
+%!test
+%! config = struct ('depth_node', struct (), 'image_node', struct ());
+%! all_frames = paced_syncs (config, 10, 'all', 0);
+%! assert (diff (frame_ids (all_frames, 'depth')), ones (9, 1));
+%! assert (diff (frame_ids (all_frames, 'image')), ones (9, 1));
+%! both = paced_syncs (config, 10, 'both', 0);
+%! assert (any (diff (frame_ids (both, 'depth')) > 1));
+
+## Paced, with frame_sync every latch pairs depth and colour of one instant, even with wait 'any',
+## which returns on the first new frame; without it, colour is taken half a period off depth.
+%!test
+%! config = struct ('depth_node', struct (), 'image_node', struct (), 'frame_sync', true);
+%! synced = paced_syncs (config, 12, 'any', 0);
+%! assert (frame_ids (synced, 'image'), frame_ids (synced, 'depth'));
+%! assert (stamps (synced, 'image'), stamps (synced, 'depth'));
+%! assert (all (diff (frame_ids (synced, 'depth')) >= 1));
+%! config.frame_sync = 0;
+%! free = paced_syncs (config, 4, 'all', 0);
+%! assert (abs (stamps (free, 'image') - stamps (free, 'depth')), repmat (1 / 60, 4, 1), 1e-3);
+
+## Two sensors of one set, one sync per loop: both sensors get every frame.
+%!test
+%! rgbd_test_sensors (2);
+%! unwind_protect
+%!   infos = paced_syncs (struct ('depth_node', struct ()), 8, 'all', [0 1]);
+%! unwind_protect_cleanup
+%!   rgbd_test_sensors (1);
+%! end_unwind_protect
+%! assert (diff (frame_ids (infos(:, 1), 'depth')), ones (7, 1));
+%! assert (diff (frame_ids (infos(:, 2), 'depth')), ones (7, 1));
+
+## A sensor that cannot pair its frames refuses the open, saying so, and leaves nothing open;
+## frame_sync without both nodes has nothing to pair and is ignored.
+%!test
+%! both = struct ('depth_node', struct (), 'image_node', struct (), 'frame_sync', 1);
+%! sixty = setfield (both, 'depth_node', struct ('width', 320, 'height', 240, 'fps', 60));
+%! cases = {'no_frame_sync', both; '', sixty};
+%! for k = 1:rows (cases)
+%!   setenv ('RGBD_SIM_FAULTS', cases{k, 1});
+%!   unwind_protect
+%!     msg = lasterror_message (@() rgbdOpen (cases{k, 2}));
+%!     assert (lasterror_id (@() rgbdOpen (cases{k, 2})), 'rgbd:frameSyncUnavailable');
+%!   unwind_protect_cleanup
+%!     unsetenv ('RGBD_SIM_FAULTS');
+%!   end_unwind_protect
+%!   assert (~isempty (strfind (msg, 'cannot pair its depth and image frames')), msg);
+%! end
+%! h = rgbdOpen (both);
+%! assert (rgbdSync (h));
+%! rgbdClose (h);
+%! h = rgbdOpen (struct ('depth_node', struct (), 'frame_sync', 1));
+%! assert (rgbdSync (h));
+%! rgbdClose (h);
+%! assert (lasterror_id (@() rgbdOpen (setfield (both, 'frame_sync', 'yes'))), 'rgbd:invalidConfig');
