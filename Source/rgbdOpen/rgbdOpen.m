@@ -22,7 +22,15 @@
 %       mirror  (default 1; 0 turns mirroring off, NaN counts as on)
 %   which set the output mode of the image, depth, IR and scene nodes (the hands and user nodes take
 %   no settings). To open several sensors that share one OpenNI context, open index 0 first, then
-%   1, 2, ... with the same struct: their handles share ni_context_obj and report num_sensors.
+%   1, 2, ... with the same struct: their handles share ni_context_obj and report num_sensors, and
+%   one rgbdSync on any of them latches every sensor of the set.
+%
+%   The top-level field frame_sync (a real numeric or logical scalar; set when not 0) asks the
+%   sensor to pair its depth and image frames through OpenNI's frame-sync capability when both
+%   nodes are opened: every rgbdSync then latches depth and colour of one instant, with equal
+%   frame_id and timestamp in rgbdFrameInfo. Without both nodes it has nothing to pair and is
+%   ignored. A sensor that cannot frame-sync (or not in the modes asked for: give both the same
+%   fps) refuses the open with rgbd:frameSyncUnavailable.
 %
 %   The handle h is a struct; treat it as opaque and pass it to the other rgbd functions:
 %       ni_context_obj, depth_obj, image_obj, ir_obj, user_obj, scene_obj, hands_obj,
@@ -39,10 +47,13 @@
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
 %       rgbd:invalidArgument     the first argument is neither a path nor a struct, or the sensor
 %                                index is not a real numeric scalar
-%       rgbd:invalidConfig       a width, height, fps or mirror that is not a real numeric scalar
+%       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that is not a real
+%                                numeric scalar
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
 %                                cannot provide (for example an index beyond the attached sensors);
 %                                nothing stays open
+%       rgbd:frameSyncUnavailable   frame_sync is set and the sensor cannot pair its depth and
+%                                image frames; nothing stays open
 %
 %   Example:
 %       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));
@@ -51,4 +62,4 @@
 %       [rgb, depth] = rgbdColor(h);
 %       rgbdClose(h);
 %
-%   See also rgbdClose, rgbdSync, rgbdColor, rgbdSensorCount, rgbd_sample_recording.
+%   See also rgbdClose, rgbdSync, rgbdColor, rgbdFrameInfo, rgbdSensorCount, rgbd_sample_recording.
