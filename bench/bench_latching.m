@@ -2,10 +2,7 @@
 % Benchmark of latching: distinct frames per second on the paced simulated sensor for each
 % rgbdSync wait choice, a recording read to its end, a set of two sensors, frame sync pairing,
 % and the cost of rgbdFrameInfo beside rgbdSync.
-function bench_latching (build_dir)
-  if nargin < 1
-    build_dir = '';
-  end
+function bench_latching (~)
   pacing = getenv ('RGBD_SIM_PACING');
   restore = onCleanup (@() setenv ('RGBD_SIM_PACING', pacing));
   colour = struct ('depth_node', struct (), 'image_node', struct ());
@@ -39,9 +36,7 @@ function bench_latching (build_dir)
   end
   setenv ('RGBD_SIM_SENSORS', '1');
 
-  if ~isempty (build_dir)
-    recording_to_its_end (fullfile (build_dir, 'data', 'sim_scene.xml'));
-  end
+  recording_to_its_end (rgbd_sample_recording ());
 
   setenv ('RGBD_SIM_PACING', 'fast');
   frame_info_cost (colour);
@@ -108,7 +103,7 @@ end
 % The bundled recording (30 frames) played once, as fast as it is read.
 function recording_to_its_end (xml_file)
   xml = fileread (xml_file);
-  xml = strrep (xml, 'playbackSpeed="1" repeat="true"', 'playbackSpeed="0" repeat="false"');
+  xml = regexprep (xml, '<Recording file="([^"]*)"[^>]*>', '<Recording file="$1" playbackSpeed="0" repeat="false"/>');
   file = [tempname() '.xml'];
   fid = fopen (file, 'w');
   fprintf (fid, '%s', xml);

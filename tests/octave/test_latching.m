@@ -92,7 +92,7 @@
 ## the N recorded frames; the next sync latches nothing and every stream says it has no new frame.
 %!test
 %! xml = fileread (rgbd_test_path ('recording'));
-%! xml = strrep (xml, 'playbackSpeed="1" repeat="true"', 'playbackSpeed="0" repeat="false"');
+%! xml = regexprep (xml, '<Recording file="([^"]*)"[^>]*>', '<Recording file="$1" playbackSpeed="0" repeat="false"/>');
 %! file = [tempname() '.xml'];
 %! fid = fopen (file, 'w');  fputs (fid, xml);  fclose (fid);
 %! cleanup = onCleanup (@() delete (file));
