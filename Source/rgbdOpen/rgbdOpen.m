@@ -21,9 +21,15 @@
 %       width   (default 640)    height (default 480)    fps (default 30)
 %       mirror  (default 1; 0 turns mirroring off, NaN counts as on)
 %   which set the output mode of the image, depth, IR and scene nodes (the hands and user nodes take
-%   no settings). To open several sensors that share one OpenNI context, open index 0 first, then
-%   1, 2, ... with the same struct: their handles share ni_context_obj and report num_sensors, and
-%   one rgbdSync on any of them latches every sensor of the set.
+%   no settings). The mode must be one that the node offers, and the mirroring one it can do;
+%   otherwise the open is refused with rgbd:modeUnavailable and a message listing the node's modes.
+%   A node that cannot mirror at all (a scene node follows its depth node) keeps its own mirroring
+%   when mirror is left out, and refuses an explicit mirror field.
+%   To open several sensors that share one OpenNI context, open index 0 first, then 1, 2, ... with
+%   the same struct: their handles share ni_context_obj and report num_sensors, and one rgbdSync
+%   on any of them latches every sensor of the set. An open with an index other than 0 joins the
+%   most recent such set that still has an open handle, whatever XML files were opened in between
+%   (each XML open has a context of its own).
 %
 %   The top-level field frame_sync (a real numeric or logical scalar; set when not 0) asks the
 %   sensor to pair its depth and image frames through OpenNI's frame-sync capability when both
@@ -50,8 +56,11 @@
 %       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that is not a real
 %                                numeric scalar
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
-%                                cannot provide (for example an index beyond the attached sensors);
-%                                nothing stays open
+%                                cannot provide (for example an index beyond the attached sensors),
+%                                or a node could not start generating; nothing stays open
+%       rgbd:modeUnavailable     a node does not offer the width, height and fps asked for, or
+%                                cannot mirror as asked; the message lists the modes it offers
+%                                (width x height at fps); nothing stays open
 %       rgbd:frameSyncUnavailable   frame_sync is set and the sensor cannot pair its depth and
 %                                image frames; nothing stays open
 %

@@ -38,6 +38,8 @@ void applyFault(Settings& s, const std::string& item) {
     s.noData = true;
   else if (key == "no_frame_sync")
     s.noFrameSync = true;
+  else if (key == "fail_start")
+    s.failStart = true;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ class SimMapNode : public virtual Interface,
 
   // Generator
   XnStatus StartGenerating() override {
+    if (settings_.failStart) return XN_STATUS_ERROR;
     if (!pacer_.running()) {
       pacer_.start(runTiming(frameId_));
       running_.raise();
