@@ -36,7 +36,9 @@
 %   nodes are opened: every rgbdSync then latches depth and colour of one instant, with equal
 %   frame_id and timestamp in rgbdFrameInfo. Without both nodes it has nothing to pair and is
 %   ignored. A sensor that cannot frame-sync (or not in the modes asked for: give both the same
-%   fps) refuses the open with rgbd:frameSyncUnavailable.
+%   fps) refuses the open with rgbd:frameSyncUnavailable. In an OpenNI XML file, the element
+%   <FrameSync>Depth</FrameSync> (the depth node's name) in the image node's <Configuration> asks
+%   OpenNI for the same.
 %
 %   The handle h is a struct; treat it as opaque and pass it to the other rgbd functions:
 %       ni_context_obj, depth_obj, image_obj, ir_obj, user_obj, scene_obj, hands_obj,

@@ -140,9 +140,13 @@
 %!function infos = paced_syncs (config, n, wait, index)
 %!  setenv ('RGBD_SIM_PACING', 'paced');
 %!  unwind_protect
-%!    h = cell (1, numel (index));
-%!    for k = 1:numel (index)
-%!      h{k} = rgbdOpen (config, index(k));
+%!    if ischar (config)
+%!      h = {rgbdOpen(config)};
+%!    else
+%!      h = cell (1, numel (index));
+%!      for k = 1:numel (index)
+%!        h{k} = rgbdOpen (config, index(k));
+%!      end
 %!    end
 %!    for s = 1:n
 %!      assert (rgbdSync (h{1}, struct ('wait', wait)));
@@ -183,6 +187,18 @@
 %! config.frame_sync = 0;
 %! free = paced_syncs (config, 4, 'all', 0);
 %! assert (abs (stamps (free, 'image') - stamps (free, 'depth')), repmat (1 / 60, 4, 1), 1e-3);
+
+## An OpenNI XML file asks for the same with <FrameSync> in the image node's configuration.
+%!test
+%! xml = fileread (rgbd_test_path ('sim_xml'));
+%! xml = regexprep (xml, '(<Node type="Image".*?<Configuration>)', '$1<FrameSync>Depth</FrameSync>');
+%! assert (~isempty (strfind (xml, '<FrameSync>Depth</FrameSync>')));
+%! file = [tempname() '.xml'];
+%! fid = fopen (file, 'w');  fputs (fid, xml);  fclose (fid);
+%! cleanup = onCleanup (@() delete (file));
+%! synced = paced_syncs (file, 8, 'any', []);
+%! assert (frame_ids (synced, 'image'), frame_ids (synced, 'depth'));
+%! assert (stamps (synced, 'image'), stamps (synced, 'depth'));
 
 ## Two sensors of one set, one sync per loop: both sensors get every frame.
 %!test
