@@ -113,16 +113,19 @@ function recording_to_its_end (xml_file)
   for wait = {'all', 'both', 'any'}
     h = rgbdOpen (file);
     ids = [];
+    paired = 0;
     while rgbdSync (h, struct ('wait', wait{1})) && numel (ids) < 200
       info = rgbdFrameInfo (h);
       ids(end + 1) = info.depth.frame_id;
+      paired = paired + (info.depth.frame_id == info.image.frame_id);
     end
     rgbdClose (h);
     latched = unique (ids(ids > 0));   % 'any' may latch colour before the first depth frame
     answer = {'no', 'yes'};
-    fprintf ('  wait %-6s %3d syncs latched: %2d distinct depth frames, in order: %s, skipped: %d, repeated: %d\n', ...
+    fprintf (['  wait %-6s %3d syncs latched: %2d distinct depth frames, in order: %s, skipped: %d, ' ...
+              'repeated: %d; depth and colour of one frame: %d of %d\n'], ...
              ['''' wait{1} ''''], numel (ids), numel (latched), answer{1 + all(diff (ids) >= 0)}, ...
-             30 - numel (latched), numel (ids) - numel (latched));
+             30 - numel (latched), numel (ids) - numel (latched), paired, numel (ids));
   end
 end
 
