@@ -42,3 +42,21 @@
 %       rgbdClose(h);
 %
 %   See also rgbdSync, rgbdColor, rgbdInfrared, rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdFrameInfo ()
+%!error id=rgbd:invalidHandle rgbdFrameInfo (42)
+%!error id=rgbd:invalidHandle rgbdFrameInfo (struct ('depth_obj', uint8 (1:8)))
+%!error id=rgbd:tooManyInputs rgbdFrameInfo (42, 1)
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (42)
+
+%!demo
+%! % Read the first ten frames of the recording that comes with the toolbox, one by one.
+%! h = rgbdOpen (rgbd_sample_recording ());
+%! for k = 1:10
+%!   rgbdSync (h, struct ('wait', 'all'));
+%!   info = rgbdFrameInfo (h);
+%!   fprintf ('depth frame %2d at %.3f s, colour frame %2d at %.3f s\n', info.depth.frame_id, ...
+%!            info.depth.timestamp, info.image.frame_id, info.image.timestamp);
+%! end
+%! rgbdClose (h);
