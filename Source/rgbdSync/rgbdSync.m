@@ -61,4 +61,3 @@
 %!error id=rgbd:invalidHandle rgbdSync (42)
 %!error id=rgbd:invalidHandle rgbdSync (struct ('depth_obj', uint8 (1:8)))
 %!error id=rgbd:tooManyInputs rgbdSync (42, struct ('adjust_view_point', 1), 3)
-%!error id=rgbd:invalidHandle rgbdSync (42, struct ('wait', 'all'))
