@@ -65,6 +65,16 @@ SensorConfig read_config(const mxArray* config) {
   return c;
 }
 
+// A path with a NUL in it would reach the file system cut at the NUL, naming another file.
+bool has_nul(const mxArray* text) {
+  const mxChar* chars = mxGetChars(text);
+  const std::size_t n = mxGetNumberOfElements(text);
+  for (std::size_t i = 0; chars != nullptr && i < n; ++i) {
+    if (chars[i] == 0) return true;
+  }
+  return false;
+}
+
 void put_flags_and_counts(mxArray* handle, bool initialised, const NodeFlags& f, std::int32_t index,
                           std::int32_t count) {
   handle_put_number(handle, "context_initialised", initialised ? 1 : 0);
@@ -110,6 +120,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::int32_t index = 0;
     if (xml_route) {
       path = require_text(kFunction, prhs[0], "the XML file path");
+      if (has_nul(prhs[0])) {
+        throw Error("rgbd:badFile", "The XML file path '" + path + "...' contains a NUL character; no file can be named by it.");
+      }
     } else {
       config = read_config(prhs[0]);
       if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));

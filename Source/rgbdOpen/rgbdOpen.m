@@ -65,6 +65,12 @@
 %                                (width x height at fps); nothing stays open
 %       rgbd:frameSyncUnavailable   frame_sync is set and the sensor cannot pair its depth and
 %                                image frames; nothing stays open
+%       rgbd:badFile             the XML file, or a recording it names, is not a regular readable
+%                                file (a directory, pipe or device), or the path holds a NUL;
+%                                the message names the path and what it is
+%       rgbd:damagedRecording    a recording the XML file names is damaged; the message gives the
+%                                byte offset and the fault. Recordings are checked before OpenNI
+%                                reads them, because OpenNI's player trusts the file's sizes
 %
 %   Example:
 %       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));
