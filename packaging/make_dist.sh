@@ -80,7 +80,7 @@ DESC
   echo "Opening and closing"
   echo " rgbdSensorCount rgbdOpen rgbdClose"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
   echo "Coordinates"
   echo " rgbdUvzToXyz rgbdXyzToUvz"
   echo "Device properties"
