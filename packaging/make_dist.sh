@@ -53,7 +53,7 @@ fi
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
   echo "Opening and closing"
-  echo " rgbdSensorCount rgbdOpen rgbdClose"
+  echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
   echo " rgbdSync rgbdColor rgbdInfrared"
   echo "Coordinates"

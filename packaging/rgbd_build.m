@@ -17,7 +17,8 @@ function rgbd_build (out_dir, dry_run)
   common = fullfile (source, 'common');
   openni_include = '/usr/include/ni';
 
-  runtime_sources = {fullfile(common, 'sensor_runtime.cpp'), fullfile(common, 'address_arena.cpp')};
+  runtime_sources = {fullfile(common, 'sensor_runtime.cpp'), fullfile(common, 'sensor_recording.cpp'), ...
+                     fullfile(common, 'address_arena.cpp')};
   shared = dir (fullfile (common, '*.cpp'));
   shared_sources = setdiff (fullfile (common, {shared.name}), runtime_sources);
 
