@@ -7,6 +7,9 @@
 %   rgbdClose              - Stop a sensor's streams and free what rgbdOpen allocated.
 %   rgbd_sample_recording  - Path of the XML file that plays the bundled recording.
 %
+% Recording
+%   rgbdRecord             - Record a sensor's frames to an .oni file (rgbdOpen plays it back).
+%
 % Frames
 %   rgbdSync               - Wait for new frames and latch them (optionally align depth to colour).
 %   rgbdColor              - Colour image and depth map last latched.
