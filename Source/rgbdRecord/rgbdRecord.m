@@ -17,8 +17,9 @@
 %
 %   rgbdRecord(h), or rgbdRecord(h, []), stops the recording and completes the file. rgbdClose(h)
 %   stops it too, and so does clearing the toolbox's functions ("clear functions", "clear all") or
-%   leaving the host: the file is complete and playable in every case. Stopping a sensor that is
-%   not recording gives the warning rgbd:notRecording.
+%   leaving the host: the file is complete and playable in every case (OpenNI cannot play a
+%   recording that holds no frame at all). Stopping a sensor that is not recording gives the
+%   warning rgbd:notRecording.
 %
 %   rgbdSync(h) waits twice (any stream, then every stream), and each wait adds a frame to the
 %   file; with rgbdSync(h, struct('wait', 'all')) each sync adds exactly the frame it latches.
