@@ -8,6 +8,8 @@
 #include <XnCodecIDs.h>
 #include <XnCppWrapper.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace {
@@ -32,6 +34,12 @@ void selectMode(xn::MapGenerator& node, unsigned width, unsigned height) {
 }
 
 int record(const rgbd_record::Options& options) {
+  // No earlier recording is replaced by mistake.
+  struct stat existing;
+  if (!options.overwrite && stat(options.out.c_str(), &existing) == 0) {
+    std::fprintf(stderr, "rgbd_record: %s already exists; pass --overwrite to replace it\n", options.out.c_str());
+    return 1;
+  }
   xn::Context context;
   if (!check(context.Init(), "OpenNI init")) return 1;
 
@@ -78,7 +86,8 @@ int record(const rgbd_record::Options& options) {
     std::fprintf(stderr, "rgbd_record: cannot write %s\n", options.xml.c_str());
     return 1;
   }
-  std::printf("recorded %u frames to %s, playback file %s\n", options.frames, options.out.c_str(), options.xml.c_str());
+  std::printf("recorded %u frames to %s, playback file %s; rgbdOpen('%s') plays it\n", options.frames,
+              options.out.c_str(), options.xml.c_str(), options.out.c_str());
   return 0;
 }
 

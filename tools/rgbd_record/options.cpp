@@ -10,8 +10,11 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: rgbd_record --out FILE.oni [--frames N] [--mode WxH] [--no-ir] [--no-image] [--xml FILE.xml]\n"
+               "                   [--overwrite]\n"
                "Records N frames (default 30) of colour, depth and IR from the first OpenNI sensor\n"
-               "with lossless codecs, and writes the OpenNI XML file that plays the recording back.\n");
+               "with lossless codecs, and writes the OpenNI XML file that plays the recording back.\n"
+               "An existing FILE.oni is left as it is unless --overwrite is given. rgbdOpen('FILE.oni')\n"
+               "plays the recording without the XML file.\n");
 }
 
 }  // namespace
@@ -35,6 +38,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.ir = false;
     } else if (!std::strcmp(a, "--no-image")) {
       o.image = false;
+    } else if (!std::strcmp(a, "--overwrite")) {
+      o.overwrite = true;
     } else {
       usage();
       return false;

@@ -11,6 +11,7 @@ struct Options {
   std::string xml;           // playback XML; default: beside the .oni, same stem
   bool ir = true;
   bool image = true;
+  bool overwrite = false;    // replace an existing .oni file
   unsigned width = 640, height = 480;
 };
 
