@@ -1,11 +1,12 @@
 % RGB-D sensor toolbox for GNU Octave and MATLAB, through OpenNI 1.x
-% Version 0.1.0
+% Version 0.1.0 22-Dec-2026
 %
 % Opening and closing
 %   rgbdSensorCount        - Count the attached sensors without opening one.
 %   rgbdOpen               - Open a sensor from an OpenNI XML file or a configuration struct.
 %   rgbdClose              - Stop a sensor's streams and free what rgbdOpen allocated.
 %   rgbd_sample_recording  - Path of the XML file that plays the bundled recording.
+%   rgbd_simulated_sensor  - Use the bundled simulated sensor instead of attached ones.
 %
 % Recording
 %   rgbdRecord             - Record a sensor's frames to an .oni file (rgbdOpen plays it back).
@@ -29,7 +30,8 @@
 %   rgbd_example_several_sensors  - Open every attached sensor and read a frame from each.
 %   rgbd_example_properties       - Read and write properties.
 %
-% A minimal session:
+% A minimal session, with the simulated sensor:
+%   rgbd_simulated_sensor(1);
 %   h = rgbdOpen(struct('depth_node', struct(), 'image_node', struct()));
 %   rgbdSync(h);
 %   [rgb, depth] = rgbdColor(h);

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const DepthNode depth;
   if (depth.status != XN_STATUS_OK) {
-    std::fprintf(stderr, "bench_conversion: no simulated depth node (%s); set OPEN_NI_INSTALL_PATH to the build's openni folder\n",
+    std::fprintf(stderr, "bench_conversion: no simulated depth node (%s); set OPEN_NI_INSTALL_PATH to the build's rgbd/simulated_sensor folder\n",
                  xnGetStatusString(depth.status));
     return 1;
   }

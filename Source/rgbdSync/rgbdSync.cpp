@@ -2,7 +2,9 @@
 // with the colour camera's (or taking that alignment away).
 //   rgbdSync(handle)
 //   rgbdSync(handle, options)        options.adjust_view_point: 1 aligns, 0 un-aligns
-//   latched = rgbdSync(...)          true when both waits delivered new frames
+//                                    options.wait: 'both' (default), 'all' or 'any'
+//   latched = rgbdSync(...)          true when the waits delivered new frames
+#include <new>
 #include <string>
 
 #include "mex_glue.hpp"
@@ -14,19 +16,60 @@ namespace {
 
 constexpr const char* kFunction = "rgbdSync";
 
+// How the context is waited on before the latch.
+enum class WaitMode {
+  kBoth,  // any-update, then all-update: the behaviour callers have always had
+  kAll,   // all-update alone: every generator has a new frame (full rate, every recorded frame)
+  kAny,   // any-update alone: as soon as one stream has a new frame
+};
+
+struct SyncOptions {
+  bool view_point_given = false;
+  bool adjust_view_point = false;
+  WaitMode wait = WaitMode::kBoth;
+};
+
 [[noreturn]] void invalid_options(const std::string& why) {
-  throw Error("rgbd:invalidOptions", "the options must be a struct with the field adjust_view_point, a real "
-                                     "numeric or logical scalar (" + why + "). See 'help " + kFunction + "'.");
+  throw Error("rgbd:invalidOptions",
+              "the options must be a struct with the field adjust_view_point (a real numeric or logical scalar), "
+              "the field wait ('both', 'all' or 'any'), or both (" + why + "). See 'help " + kFunction + "'.");
 }
 
 // The options' adjust_view_point flag: set when not 0, NaN included.
-bool read_adjust_view_point(const mxArray* options) {
+bool read_adjust_view_point(const mxArray* flag) {
+  if (!is_real_scalar(flag)) invalid_options("adjust_view_point is not a real scalar");
+  return mxGetScalar(flag) != 0.0;
+}
+
+WaitMode read_wait(const mxArray* wait) {
+  std::string text;
+  if (mxIsChar(wait) && mxGetM(wait) == 1) {
+    char* chars = mxArrayToString(wait);
+    if (chars == nullptr) throw std::bad_alloc();
+    text = chars;
+    mxFree(chars);
+  }
+  if (text == "both") return WaitMode::kBoth;
+  if (text == "all") return WaitMode::kAll;
+  if (text == "any") return WaitMode::kAny;
+  invalid_options("wait must be 'both', 'all' or 'any'");
+}
+
+// A missing field keeps what a call without options does for it; a struct with neither field is
+// most likely a misspelt one, and is refused.
+SyncOptions read_options(const mxArray* options) {
   if (!mxIsStruct(options)) invalid_options("got a " + std::string(mxGetClassName(options)));
   if (mxGetNumberOfElements(options) == 0) invalid_options("got an empty struct array");
   const mxArray* flag = mxGetField(options, 0, "adjust_view_point");
-  if (flag == nullptr) invalid_options("the field is missing");
-  if (!is_real_scalar(flag)) invalid_options("adjust_view_point is not a real scalar");
-  return mxGetScalar(flag) != 0.0;
+  const mxArray* wait = mxGetField(options, 0, "wait");
+  if (flag == nullptr && wait == nullptr) invalid_options("neither field is there");
+  SyncOptions result;
+  if (flag != nullptr) {
+    result.view_point_given = true;
+    result.adjust_view_point = read_adjust_view_point(flag);
+  }
+  if (wait != nullptr) result.wait = read_wait(wait);
+  return result;
 }
 
 // Changes the depth node's view point only when it differs from what is asked.
@@ -40,6 +83,18 @@ void follow_view_point(XnNodeHandle depth, XnNodeHandle image, bool aligned) {
   }
 }
 
+// The waits of one latch; true when each of them delivered new data.
+bool wait_and_latch(XnContext* context, WaitMode mode) {
+  switch (mode) {
+    case WaitMode::kAll: return xnWaitAndUpdateAll(context) == XN_STATUS_OK;
+    case WaitMode::kAny: return xnWaitAnyUpdateAll(context) == XN_STATUS_OK;
+    case WaitMode::kBoth: break;
+  }
+  const XnStatus any = xnWaitAnyUpdateAll(context);
+  const XnStatus all = xnWaitAndUpdateAll(context);
+  return any == XN_STATUS_OK && all == XN_STATUS_OK;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -48,24 +103,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_output_count(kFunction, nlhs, 1);
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
     // Options are checked whenever given, so that a wrong call fails the same way on every sensor.
-    const bool options_given = nrhs >= 2;
-    const bool adjust_view_point = options_given && read_adjust_view_point(prhs[1]);
+    const SyncOptions options = nrhs >= 2 ? read_options(prhs[1]) : SyncOptions{};
 
     const SensorObjects& o = handle.objects;
     const XnNodeHandle depth_node = node_of(o.depth);
     const XnNodeHandle image_node = node_of(o.image);
-    if (options_given && handle.context_initialised && handle.nodes.depth && handle.nodes.image &&
+    if (options.view_point_given && handle.context_initialised && handle.nodes.depth && handle.nodes.image &&
         depth_node != nullptr && image_node != nullptr) {
-      follow_view_point(depth_node, image_node, adjust_view_point);
+      follow_view_point(depth_node, image_node, options.adjust_view_point);
     }
 
     bool latched = false;
     XnContext* context = o.context != nullptr ? o.context->GetUnderlyingObject() : nullptr;
-    if (handle.context_initialised && context != nullptr) {
-      const XnStatus any = xnWaitAnyUpdateAll(context);
-      const XnStatus all = xnWaitAndUpdateAll(context);
-      latched = any == XN_STATUS_OK && all == XN_STATUS_OK;
-    }
+    if (handle.context_initialised && context != nullptr) latched = wait_and_latch(context, options.wait);
     if (nlhs >= 1) plhs[0] = mxCreateLogicalScalar(latched);
   });
 }

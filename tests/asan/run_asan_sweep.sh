@@ -12,7 +12,7 @@ mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 # OpenNI writes an empty modules.xml where it finds none; the registration must then run again.
-grep -qs RgbdSimSensor "$BUILD/openni/var/lib/ni/modules.xml" || rm -f "$BUILD/openni/var/lib/ni/modules.xml"
+grep -qs RgbdSimSensor "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" || rm -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml"
 targets=(RgbdSimSensorRegistration heap_in_use)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do targets+=("$(basename "$cpp" .cpp)_octave"); done
 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >"$BUILD/asan-build.log" 2>&1 ||
@@ -25,13 +25,13 @@ rm -rf "$LOG_DIR" && mkdir -p "$LOG_DIR"
 # Leaks are measured by the soak, not here. OpenNI frees with free() some memory it got from new,
 # and deletes its events (xnOSCloseEvent) through a pointer of another type: both are OpenNI's own.
 export ASAN_OPTIONS="detect_leaks=0:alloc_dealloc_mismatch=0:new_delete_type_mismatch=0:abort_on_error=0:halt_on_error=1:log_path=$LOG_DIR/asan"
-export OPEN_NI_INSTALL_PATH="$BUILD/openni" RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast
+export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast
 
 status=0
 files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m")
 for file in "${files[@]}"; do
   out="$(cd "$ROOT/tests/octave" && LD_PRELOAD="$LIBASAN" octave-cli --no-history --no-init-file --quiet \
-    --path "$BUILD/toolbox" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \
+    --path "$BUILD/rgbd" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \
     --eval "rgbd_run_test_file('$file', '$BUILD')" 2>&1)" || status=1
   printf '%s\n' "$out" | grep -v '^rgbd-test-result ' || true
   result="$(printf '%s\n' "$out" | grep -E '^rgbd-test-result [0-9]+ [0-9]+$' || true)"

@@ -9,7 +9,7 @@ function p = rgbd_test_path (what)
   switch what
     case "build",     p = build;
     case "data",      p = fullfile (build, "data");
-    case "recording", p = fullfile (build, "data", "sim_scene.xml");
+    case "recording", p = fullfile (build, "rgbd", "data", "sim_scene.xml");
     case "sim_xml",   p = fullfile (build, "data", "sim_sensor.xml");
     otherwise, error ("rgbd_test_path: unknown path '%s'", what);
   end

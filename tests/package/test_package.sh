@@ -8,7 +8,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="$(cd "${1:-${RGBD_BUILD_DIR:-$ROOT/build}}" && pwd)"
-[ -f "$BUILD/openni/var/lib/ni/modules.xml" ] || { echo "test_package: no build in $BUILD" >&2; exit 1; }
+[ -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" ] || { echo "test_package: no build in $BUILD" >&2; exit 1; }
 
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
@@ -16,7 +16,7 @@ tarball="$(bash "$ROOT/packaging/make_dist.sh" "$BUILD" | tail -1 | cut -d' ' -f
 
 export HOME="$TMP/home"            # nothing of this test lands in the user's own Octave files
 mkdir -p "$HOME"
-export OPEN_NI_INSTALL_PATH="$BUILD/openni" RGBD_SIM_SENSORS=2 RGBD_SIM_PACING=fast
+export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=2 RGBD_SIM_PACING=fast
 cd "$TMP"
 octave-cli --no-history --no-init-file --quiet --eval "
   pkg prefix '$TMP/share' '$TMP/arch';

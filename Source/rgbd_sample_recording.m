@@ -1,0 +1,27 @@
+function path = rgbd_sample_recording ()
+  % RGBD_SAMPLE_RECORDING  Path of the OpenNI XML file that plays the bundled recording.
+  %   path = rgbd_sample_recording() returns the XML file of the small recording of the simulated
+  %   scene (colour, depth and infrared, 640x480, 30 frames) that comes with the toolbox. Open it
+  %   with h = rgbdOpen(rgbd_sample_recording()). Playback loops.
+  %
+  %   The XML file names the recording by its absolute path. After the toolbox folder has moved,
+  %   the first call writes it anew; when the folder is read-only, the file is written under
+  %   tempdir instead and that path is returned.
+  %
+  %   See also rgbdOpen, rgbd_simulated_sensor, rgbd_demo.
+  folder = fileparts (mfilename ('fullpath'));
+  recording = fullfile (folder, 'data', 'sim_scene.oni');
+  if ~ exist (recording, 'file')
+    error ('rgbd:noRecording', 'rgbd_sample_recording: the recording %s is missing', recording);
+  end
+  xml = sprintf (['<OpenNI>\n' ...
+                  '  <Log writeToConsole="false" writeToFile="false">\n' ...
+                  '    <LogLevel value="3"/>\n' ...
+                  '  </Log>\n' ...
+                  '  <ProductionNodes>\n' ...
+                  '    <Recording file="%s"/>\n' ...
+                  '  </ProductionNodes>\n' ...
+                  '</OpenNI>\n'], rgbd_xml_escape (recording));
+  relative = fullfile ('data', 'sim_scene.xml');
+  path = fullfile (rgbd_folder_files (folder, {relative, xml}), relative);
+end
