@@ -2,8 +2,9 @@
 % back pixel for pixel and in order, a complete file however the recording ends, refusals that
 % leave the sensor running, playback options.
 
-%!shared cfg, folder
+%!shared cfg, folder, bundled
 %! cfg = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
+%! bundled = regexprep (rgbd_test_path ("recording"), "xml$", "oni");   # the build's recording
 %! folder = tempname ();
 %! mkdir (folder);
 %! rgbd_test_sensors (2);
@@ -123,7 +124,7 @@
 %! other = rgbdOpen (struct ("depth_node", struct ()), 1);            # joins h's set
 %! rgbdRecord (other, busy);
 %! empty = rgbdOpen (struct ());
-%! played = rgbdOpen (fullfile (rgbd_test_path ("data"), "sim_scene.oni"));
+%! played = rgbdOpen (bundled);
 %! d = dir (folder);
 %! bad = {
 %!   {h, file},                                    "rgbd:fileExists"
@@ -131,7 +132,7 @@
 %!   {h, fullfile(folder, "no", "such", "x.oni")}, "rgbd:cannotWrite"
 %!   {h, folder},                                  "rgbd:cannotWrite"
 %!   {h, busy, struct("overwrite", 1)},            "rgbd:fileInUse"
-%!   {h, fullfile(rgbd_test_path("data"), "sim_scene.oni"), struct("overwrite", 1)}, "rgbd:fileInUse"
+%!   {h, bundled, struct("overwrite", 1)}, "rgbd:fileInUse"
 %!   {h, ""},                                      "rgbd:invalidArgument"
 %!   {h, ["a" char(0) "b.oni"]},                   "rgbd:invalidArgument"
 %!   {h, 42},                                      "rgbd:invalidArgument"
@@ -185,7 +186,7 @@
 ## its recorded rate at speed 1 and gives the same frames.
 %!test
 %! upper_case = fullfile (folder, "sim_scene.ONI");
-%! symlink (fullfile (rgbd_test_path ("data"), "sim_scene.oni"), upper_case);
+%! symlink (bundled, upper_case);
 %! p = rgbdOpen (upper_case, struct ("playback_speed", 0));
 %! [~, first] = latch_frames (p, 1);
 %! latch_frames (p, 29);
@@ -224,7 +225,7 @@
 %! system (["mkfifo '" fifo "'"]);
 %! text = fullfile (folder, "text.oni");
 %! fid = fopen (text, "w"); fprintf (fid, "not a recording"); fclose (fid);
-%! recording = fullfile (rgbd_test_path ("data"), "sim_scene.oni");
+%! recording = bundled;
 %! bad = {
 %!   {fullfile(folder, "missing.oni")},              "rgbd:badFile"
 %!   {folder_named_oni(folder)},                     "rgbd:badFile"
