@@ -110,33 +110,40 @@ RecordingOutcome start(const SensorObjects& objects, const char* path, bool over
   for (const MapNode& node : nodes) any_node = any_node || node.generator->IsValid();
   if (!any_node) return refuse("rgbd:noMapNode", "this sensor has no depth, image or IR node to record.");
 
-  std::unique_ptr<Recording> recording(new Recording);
   bool exists = false;
   RecordingOutcome refused = check_destination(path, overwrite, exists);
   if (!refused.ok) return refused;
+  // Everything that can run out of memory comes before the file is made, so that a failure never
+  // leaves a file behind.
+  std::unique_ptr<Recording> recording(new Recording);
+  recording->path = path;
+  Recording*& slot = all[objects.depth];
+
   // The file is made here rather than by OpenNI, whose status would not say why a path cannot be
   // written; without overwrite it must not exist yet (O_EXCL), so no earlier file is touched.
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
-  if (fd < 0) return refuse("rgbd:cannotWrite", "cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
-  close(fd);
-
-  XnStatus status = recording->recorder.Create(*objects.context);
+  XnStatus status = fd >= 0 ? XN_STATUS_OK : XN_STATUS_OS_FILE_OPEN_FAILED;
+  const int open_error = errno;
+  if (fd >= 0) close(fd);
+  if (status == XN_STATUS_OK) status = recording->recorder.Create(*objects.context);
   if (status == XN_STATUS_OK) status = recording->recorder.SetDestination(XN_RECORD_MEDIUM_FILE, path);
   for (const MapNode& node : nodes) {
     if (status == XN_STATUS_OK && node.generator->IsValid()) {
       status = recording->recorder.AddNodeToRecording(*node.generator, node.codec);
     }
   }
-  if (status != XN_STATUS_OK) {
-    recording.reset();
-    if (!exists) unlink(path);
-    return refuse("rgbd:recordingFailed", "OpenNI could not record to " + quoted(path) + ": " +
-                                              xnGetStatusString(status) + ".");
+  if (status == XN_STATUS_OK) {
+    identify(path, recording->file);
+    slot = recording.release();
+    return {};
   }
-  recording->path = path;
-  identify(path, recording->file);
-  all[objects.depth] = recording.release();
-  return {};
+
+  all.erase(objects.depth);
+  recording.reset();  // releases the recorder node before its file goes
+  if (fd < 0) return refuse("rgbd:cannotWrite", "cannot write " + quoted(path) + ": " + std::strerror(open_error) + ".");
+  if (!exists) unlink(path);
+  return refuse("rgbd:recordingFailed", "OpenNI could not record to " + quoted(path) + ": " +
+                                            xnGetStatusString(status) + ".");
 }
 
 }  // namespace
@@ -156,7 +163,7 @@ bool is_being_written(const char* path) {
   FileIdentity file;
   if (!identify(path, file)) return false;
   for (const auto& entry : recordings()) {
-    if (entry.second->file == file) return true;
+    if (entry.second != nullptr && entry.second->file == file) return true;
   }
   return false;
 }
