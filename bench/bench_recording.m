@@ -20,7 +20,7 @@ function bench_recording (build_dir)
   wait_all = struct ('wait', 'all');
   folder = tempname ();
   mkdir (folder);
-  remover = onCleanup (@() rmdir (folder, 's'));
+  remover = onCleanup (@() rmdir (folder));   % emptied as the runs go
 
   fprintf ('recording, 640x480, simulated sensor (%d frames each; ratio: time against rgbdSync alone)\n', n);
   fprintf ('  %-22s %12s %14s %8s %12s %14s\n', 'nodes', 'sync alone', 'sync + record', 'ratio', ...
