@@ -277,3 +277,5 @@
 %!   rgbdClose (h);
 %!   assert (n, 3, files{k});
 %! end
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
