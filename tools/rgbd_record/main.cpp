@@ -1,7 +1,8 @@
 // rgbd_record: records frames of an attached OpenNI sensor to an .oni file with xn::Recorder.
 //
-// Codecs are lossless per stream: colour uses 8z (JPEG, OpenNI's default for colour, is lossy),
-// depth and IR use 16z (16zT corrupts values above the node's DeviceMaxDepth).
+// Codecs are lossless per stream: colour is stored uncompressed (JPEG, OpenNI's default for colour,
+// is lossy, and 8z makes interleaved RGB larger); depth and IR use 16z (16zT corrupts values above
+// the node's DeviceMaxDepth).
 #include "options.hpp"
 #include "playback_xml.hpp"
 
@@ -63,7 +64,7 @@ int record(const rgbd_record::Options& options) {
       !check(recorder.SetDestination(XN_RECORD_MEDIUM_FILE, options.out.c_str()), "opening the output") ||
       !check(recorder.AddNodeToRecording(depth, XN_CODEC_16Z), "recording depth"))
     return 1;
-  if (image.IsValid() && !check(recorder.AddNodeToRecording(image, XN_CODEC_8Z), "recording colour")) return 1;
+  if (image.IsValid() && !check(recorder.AddNodeToRecording(image, XN_CODEC_UNCOMPRESSED), "recording colour")) return 1;
   if (ir.IsValid() && !check(recorder.AddNodeToRecording(ir, XN_CODEC_16Z), "recording IR")) return 1;
 
   if (!check(context.StartGeneratingAll(), "starting the streams")) return 1;
