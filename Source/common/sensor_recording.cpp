@@ -184,13 +184,9 @@ RecordingOutcome start_recording(const SensorObjects& objects, const char* path,
 }
 
 bool stop_recording(const SensorObjects& objects) {
-  if (!is_live(objects) || !is_recording(objects)) return false;
+  if (!is_live(objects) || recordings().count(objects.depth) == 0) return false;
   recording::stop_for(objects.depth);
   return true;
-}
-
-bool is_recording(const SensorObjects& objects) {
-  return is_live(objects) && recordings().count(objects.depth) != 0;
 }
 
 }  // namespace runtime

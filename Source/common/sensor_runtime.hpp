@@ -132,17 +132,14 @@ RGBD_RUNTIME_API RecordingOutcome start_recording(const SensorObjects& objects, 
 // Stops the open's recording and completes its file. False when the open was not recording.
 RGBD_RUNTIME_API bool stop_recording(const SensorObjects& objects);
 
-// True when the open is recording.
-RGBD_RUNTIME_API bool is_recording(const SensorObjects& objects);
-
 // True when objects are exactly the objects of one live open.
 RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);
 
 // Number of live opens that share the context object of objects (0 when it is not live).
 RGBD_RUNTIME_API int live_handles_sharing(const xn::Context* context);
 
-// Closes a live open: completes its recording, stops its flagged generators, frees its objects and, when it is the last
-// live open of its set, shuts the shared context down and frees it.
+// Closes a live open: completes its recording, stops its flagged generators, frees its objects
+// and, when it is the last live open of its set, shuts the shared context down and frees it.
 RGBD_RUNTIME_API void close(const SensorObjects& objects, const NodeFlags& flags, bool context_initialised);
 
 // Closes every live open (used when the last plug-in is unloaded).
