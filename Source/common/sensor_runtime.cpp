@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "address_arena.hpp"
 #include "sensor_recording.hpp"
@@ -36,6 +37,7 @@ struct ContextSet {
   int live_opens = 0;
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
                              // later configuration opens may join it
+  std::uint64_t started = 0;  // order of creation among all sets: the latest is joined first
 };
 
 // The nine objects of one open, in one arena slot.
@@ -70,7 +72,7 @@ struct Registry {
   AddressArena arena;
   std::set<OpenRecord*> opens;
   std::set<ContextSet*> sets;
-  ContextSet* current = nullptr;  // the set that configuration opens with an index other than 0 join
+  std::uint64_t sets_started = 0;
   std::int32_t sensor_count = 1;
   int loaded_plugins = 0;
 };
@@ -98,17 +100,30 @@ void destroy_in_slot(T* object) {
 }
 
 ContextSet* new_set() {
+  Registry& r = registry();
   ContextSet* set = construct_in_slot<ContextSet>();
-  registry().sets.insert(set);
-  registry().current = set;
+  r.sets.insert(set);
+  set->started = ++r.sets_started;
   return set;
+}
+
+// The set that a configuration open with an index other than 0 joins: the most recent set that
+// the configuration route initialised and that still has a live handle. XML opens in between
+// start sets of their own, which are never joined, so they do not split a set of sensors.
+ContextSet* joinable_set() {
+  ContextSet* latest = nullptr;
+  for (ContextSet* set : registry().sets) {
+    if (set->from_config && set->live_opens > 0 && (latest == nullptr || set->started > latest->started)) {
+      latest = set;
+    }
+  }
+  return latest;
 }
 
 // Frees a set whose last open is gone; the context object releases what it still holds.
 void free_set(ContextSet* set) {
   Registry& r = registry();
   r.sets.erase(set);
-  if (r.current == set) r.current = nullptr;
   destroy_in_slot(set);
 }
 
@@ -200,17 +215,81 @@ std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
          " node.";
 }
 
+// "The depth node of the sensor at index 1", to start a message about one node.
+std::string node_of_sensor(ListKind kind, std::int32_t index) {
+  static const char* const names[kListCount] = {"image", "depth", "IR", "scene", "user", "hands"};
+  return std::string("The ") + names[kind] + " node of the sensor at index " + std::to_string(index);
+}
+
+// Why OpenNI refused a step, or nothing when it reported success.
+std::string status_reason(XnStatus status) {
+  if (status == XN_STATUS_OK) return "";
+  return std::string(" (OpenNI: ") + xnGetStatusString(status) + ")";
+}
+
+std::string describe_mode(std::int64_t width, std::int64_t height, std::int64_t fps) {
+  return std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(fps) + " fps";
+}
+
+// The map output modes a node offers, listed so that a refused request can be mended.
+std::string describe_supported_modes(xn::MapGenerator& generator) {
+  XnUInt32 count = generator.GetSupportedMapOutputModesCount();
+  std::vector<XnMapOutputMode> modes(count);
+  if (count == 0 || generator.GetSupportedMapOutputModes(modes.data(), count) != XN_STATUS_OK) {
+    return "It does not list the modes it offers.";
+  }
+  std::string text = "Modes it offers (width x height at fps):";
+  for (XnUInt32 i = 0; i < count && i < modes.size(); ++i) {
+    text += std::string(i == 0 ? " " : ", ") + describe_mode(modes[i].nXRes, modes[i].nYRes, modes[i].nFPS);
+  }
+  return text + ".";
+}
+
+// Gives a map node the output mode asked for. Empty when the node runs in that mode afterwards;
+// otherwise why not, with the modes it offers. A node that reports success but keeps another
+// mode counts as refusing.
+std::string apply_mode(xn::MapGenerator& generator, const NodeSettings& settings, ListKind kind,
+                       std::int32_t index) {
+  XnMapOutputMode mode;
+  mode.nXRes = static_cast<XnUInt32>(settings.width);
+  mode.nYRes = static_cast<XnUInt32>(settings.height);
+  mode.nFPS = static_cast<XnUInt32>(settings.fps);
+  const XnStatus status = generator.SetMapOutputMode(mode);
+  XnMapOutputMode now{};
+  const bool taken = status == XN_STATUS_OK && generator.GetMapOutputMode(now) == XN_STATUS_OK &&
+                     now.nXRes == mode.nXRes && now.nYRes == mode.nYRes && now.nFPS == mode.nFPS;
+  if (taken) return "";
+  return node_of_sensor(kind, index) + " does not offer " + describe_mode(settings.width, settings.height, settings.fps) +
+         status_reason(status) + ". " + describe_supported_modes(generator);
+}
+
+// Sets mirroring as asked. Empty on success, otherwise why not. A node without the mirror
+// capability (a scene analyser's map follows its depth node) is left alone unless the struct
+// asked for a mirror setting explicitly.
+std::string apply_mirror(xn::MapGenerator& generator, const NodeSettings& settings, ListKind kind,
+                         std::int32_t index) {
+  const std::string text = node_of_sensor(kind, index);
+  if (!generator.IsCapabilitySupported(XN_CAPABILITY_MIRROR)) {
+    if (!settings.mirror_given) return "";
+    return text + " cannot be mirrored or unmirrored; leave out its mirror field.";
+  }
+  xn::MirrorCapability mirror = generator.GetMirrorCap();
+  const XnStatus status = mirror.SetMirror(settings.mirror);
+  if (status == XN_STATUS_OK && (mirror.IsMirrored() != FALSE) == settings.mirror) return "";
+  return text + (settings.mirror ? " cannot mirror its picture" : " cannot turn mirroring off") +
+         status_reason(status) + ".";
+}
+
 }  // namespace
 
 namespace runtime {
 
 SensorObjects allocate_open(bool start_new_set) {
   Registry& r = registry();
-  ContextSet* set = r.current;
-  const bool joinable = set != nullptr && set->from_config && set->live_opens > 0;
+  ContextSet* set = start_new_set ? nullptr : joinable_set();
   OpenRecord* record = nullptr;
   try {
-    if (start_new_set || !joinable) set = new_set();
+    if (set == nullptr) set = new_set();
     record = construct_in_slot<OpenRecord>();
     r.opens.insert(record);
   } catch (...) {
@@ -335,11 +414,20 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
       {config.ir, kIrList, *objects.ir, flags.ir},
       {config.scene, kSceneList, *objects.scene, flags.scene},
   };
-  auto refuse = [&](ListKind kind, int entries) {
+  auto refuse_with = [&](const char* error_id, const std::string& message) {
     outcome.refused = true;
-    copy_text(outcome.error_id, "rgbd:sensorUnavailable");
-    copy_text(outcome.message, describe_missing(kind, index, entries).c_str());
+    copy_text(outcome.error_id, error_id);
+    copy_text(outcome.message, message.c_str());
     return outcome;
+  };
+  auto refuse = [&](ListKind kind, int entries) {
+    return refuse_with("rgbd:sensorUnavailable", describe_missing(kind, index, entries));
+  };
+  // A created generator that never generates would hold up every wait for all generators.
+  auto start = [&](xn::Generator& generator, ListKind kind) {
+    const XnStatus status = generator.StartGenerating();
+    if (status == XN_STATUS_OK) return std::string();
+    return node_of_sensor(kind, index) + " could not start generating" + status_reason(status) + ".";
   };
 
   bool found = false;
@@ -348,21 +436,20 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     const NodeSettings& settings = node.request.settings;
     const int entries = select_sensor(set.lists[node.kind], context, node.generator, index, found);
     if (!node.generator.IsValid()) return refuse(node.kind, entries);
-    XnMapOutputMode mode;
-    mode.nXRes = static_cast<XnUInt32>(settings.width);
-    mode.nYRes = static_cast<XnUInt32>(settings.height);
-    mode.nFPS = static_cast<XnUInt32>(settings.fps);
-    node.generator.SetMapOutputMode(mode);
-    node.generator.StartGenerating();
-    node.generator.GetMirrorCap().SetMirror(settings.mirror);
+    // Mode and mirroring first, so that the first frame delivered is already the one asked for.
+    std::string why = apply_mode(node.generator, settings, node.kind, index);
+    if (why.empty()) why = apply_mirror(node.generator, settings, node.kind, index);
+    if (!why.empty()) return refuse_with("rgbd:modeUnavailable", why);
+    why = start(node.generator, node.kind);
+    if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
     node.flag = true;
   }
 
   if (config.hands.requested) {
     const int entries = select_sensor(set.lists[kHandsList], context, *objects.hands, index, found);
     if (!objects.hands->IsValid()) return refuse(kHandsList, entries);
-    // A created generator that never generates would hold up every wait for all generators.
-    objects.hands->StartGenerating();
+    const std::string why = start(*objects.hands, kHandsList);
+    if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
     flags.hands = true;
   }
 
@@ -372,7 +459,8 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     // A user generator created in the context replaces the selected one when creation succeeds.
     objects.user->Create(context, nullptr, nullptr);
     if (!objects.user->IsValid()) return refuse(kUserList, entries);
-    objects.user->StartGenerating();
+    const std::string why = start(*objects.user, kUserList);
+    if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
     flags.user = true;
   }
   return outcome;

@@ -55,6 +55,7 @@ struct NodeSettings {
   std::int32_t height = 480;
   std::int32_t fps = 30;
   bool mirror = true;
+  bool mirror_given = false;  // the struct set mirror: a node that cannot mirror then refuses the open
 };
 
 // One node kind of a configuration struct: asked for or not, with its settings.
@@ -100,10 +101,11 @@ inline void copy_text(char (&field)[N], const char* text) {
 
 namespace runtime {
 
-// Allocates the nine per-open objects. With new_set, or when the current set of sensors has no
-// live handle left, a new context object starts a new set; otherwise the open joins the current
-// set. The open is live (is_live) from here until close or discard. When memory runs out nothing
-// is kept and every address of the result is null.
+// Allocates the nine per-open objects. With new_set, or when no set that the configuration route
+// initialised has a live handle left, a new context object starts a new set; otherwise the open
+// joins the most recent such set (sets of XML opens are never joined). The open is live (is_live)
+// from here until close or discard. When memory runs out nothing is kept and every address of the
+// result is null.
 RGBD_RUNTIME_API SensorObjects allocate_open(bool new_set);
 
 // The sensor count that handles report in num_sensors.
@@ -113,7 +115,9 @@ RGBD_RUNTIME_API std::int32_t sensor_count();
 RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path);
 
 // The configuration route: initialises the set's context when index is 0, then creates the nodes
-// that config asks for on the sensor at that index.
+// that config asks for on the sensor at that index, with their modes and mirroring, and starts
+// them. A mode or mirroring that a node refuses refuses the open with "rgbd:modeUnavailable"; a
+// node that cannot be created or started refuses it with "rgbd:sensorUnavailable".
 RGBD_RUNTIME_API OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config,
                                               std::int32_t index);
 

@@ -32,7 +32,10 @@ NodeSettings read_node_settings(const mxArray* sub, const char* node_field) {
   if (const mxArray* v = read("width")) settings.width = truncate_to_int32(mxGetScalar(v));
   if (const mxArray* v = read("height")) settings.height = truncate_to_int32(mxGetScalar(v));
   if (const mxArray* v = read("fps")) settings.fps = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("mirror")) settings.mirror = mxGetScalar(v) != 0.0;  // NaN is on
+  if (const mxArray* v = read("mirror")) {
+    settings.mirror = mxGetScalar(v) != 0.0;  // NaN is on
+    settings.mirror_given = true;
+  }
   return settings;
 }
 

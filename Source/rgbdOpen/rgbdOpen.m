@@ -35,8 +35,14 @@
 %       width   (default 640)    height (default 480)    fps (default 30)
 %       mirror  (default 1; 0 turns mirroring off, NaN counts as on)
 %   which set the output mode of the image, depth, IR and scene nodes (the hands and user nodes take
-%   no settings). To open several sensors that share one OpenNI context, open index 0 first, then
-%   1, 2, ... with the same struct: their handles share ni_context_obj and report num_sensors.
+%   no settings). The mode must be one that the node offers, and the mirroring one it can do;
+%   otherwise the open is refused with rgbd:modeUnavailable and a message listing the node's modes.
+%   A node that cannot mirror at all (a scene node follows its depth node) keeps its own mirroring
+%   when mirror is left out, and refuses an explicit mirror field.
+%   To open several sensors that share one OpenNI context, open index 0 first, then 1, 2, ... with
+%   the same struct: their handles share ni_context_obj and report num_sensors. An open with an
+%   index other than 0 joins the most recent such set that still has an open handle, whatever XML
+%   files were opened in between (each XML open has a context of its own).
 %
 %   The handle h is a struct; treat it as opaque and pass it to the other rgbd functions:
 %       ni_context_obj, depth_obj, image_obj, ir_obj, user_obj, scene_obj, hands_obj,
@@ -59,8 +65,11 @@
 %       rgbd:badFile             the recording cannot be played; the message says why
 %       rgbd:fileInUse           the recording is still being written by rgbdRecord
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
-%                                cannot provide (for example an index beyond the attached sensors);
-%                                nothing stays open
+%                                cannot provide (for example an index beyond the attached sensors),
+%                                or a node could not start generating; nothing stays open
+%       rgbd:modeUnavailable     a node does not offer the width, height and fps asked for, or
+%                                cannot mirror as asked; the message lists the modes it offers
+%                                (width x height at fps); nothing stays open
 %
 %   Example:
 %       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));

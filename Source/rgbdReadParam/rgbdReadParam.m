@@ -1,6 +1,7 @@
 % RGBDREADPARAM  Read a named device property of an open sensor.
 %
 %   value = rgbdReadParam(h, name)
+%   [value, ok] = rgbdReadParam(h, name)
 %
 %   Reads the property called name (a character vector, matched exactly and case-sensitively) from
 %   the generator node of sensor h that carries it. The known names, all carried by the depth node:
@@ -19,8 +20,13 @@
 %   know. The value is also 0 when the sensor did not open (context_initialised is 0) or has no
 %   depth node, and when the sensor does not carry the property.
 %
+%   ok is true (logical) when the sensor delivered the value, and false in every case above where
+%   the value is 0 (or S2D is 1-by-0) because nothing could be read, so that a real 0 can be told
+%   from a failed read.
+%
 %   Errors:
-%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs   wrong number of arguments
+%       rgbd:tooManyOutputs    more than two outputs asked for
 %       rgbd:invalidHandle     h is not a sensor handle struct
 %       rgbd:closedHandle      h was closed, or the toolbox's functions were cleared since
 %       rgbd:invalidArgument   name is not a character vector
@@ -28,6 +34,8 @@
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));
 %       gain = rgbdReadParam(h, 'Gain')
+%       [zpd, ok] = rgbdReadParam(h, 'ZPD');
+%       if ~ok, disp('the sensor does not report ZPD'); end
 %       s2d = rgbdReadParam(h, 'S2D');
 %       plot(0:numel(s2d) - 1, s2d);
 %       rgbdClose(h);

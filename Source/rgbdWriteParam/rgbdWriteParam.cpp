@@ -1,5 +1,7 @@
 // rgbdWriteParam: sets a named device property on a generator node of an open sensor.
 //   rgbdWriteParam(handle, name, value)
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "mex_glue.hpp"
@@ -12,6 +14,41 @@ using namespace rgbd;
 namespace {
 
 constexpr const char* kFunction = "rgbdWriteParam";
+
+template <class Whole>
+std::uint64_t whole_value(const mxArray* value) {
+  // Signed values wrap modulo 2^64, as negative doubles do.
+  return static_cast<std::uint64_t>(*static_cast<const Whole*>(mxGetData(value)));
+}
+
+// Whole-number classes convert exactly; a double would round every value above 2^53 and turn
+// 2^64 - 1 into 2^64, which is out of range. Other classes keep the rule for doubles.
+std::uint64_t integer_value(const mxArray* value) {
+  switch (mxGetClassID(value)) {
+    case mxINT8_CLASS: return whole_value<std::int8_t>(value);
+    case mxUINT8_CLASS: return whole_value<std::uint8_t>(value);
+    case mxINT16_CLASS: return whole_value<std::int16_t>(value);
+    case mxUINT16_CLASS: return whole_value<std::uint16_t>(value);
+    case mxINT32_CLASS: return whole_value<std::int32_t>(value);
+    case mxUINT32_CLASS: return whole_value<std::uint32_t>(value);
+    case mxINT64_CLASS: return whole_value<std::int64_t>(value);
+    case mxUINT64_CLASS: return whole_value<std::uint64_t>(value);
+    default: return property_integer_from_double(mxGetScalar(value));
+  }
+}
+
+std::string real_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// A write that OpenNI refuses must not pass as done: the property keeps its old value.
+void require_accepted(XnStatus status, const std::string& name, const std::string& value_text) {
+  if (status == XN_STATUS_OK) return;
+  throw Error("rgbd:propertyRejected", "the sensor refused to set property '" + name + "' to " + value_text +
+                                           ": " + xnGetStatusString(status));
+}
 
 }  // namespace
 
@@ -34,11 +71,11 @@ void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
     const XnNodeHandle node = node_of(select_generator(handle, info.node_kind));
     if (node == nullptr) return;  // also every name that is not listed
 
-    // OpenNI's status is dropped: a refused write leaves the property as it was.
     if (info.value_kind == kIntegerValue) {
-      xnSetIntProperty(node, name.c_str(), property_integer_from_double(value));
+      const std::uint64_t integer = integer_value(prhs[2]);
+      require_accepted(xnSetIntProperty(node, name.c_str(), integer), name, std::to_string(integer));
     } else if (info.value_kind == kRealValue) {
-      xnSetRealProperty(node, name.c_str(), value);
+      require_accepted(xnSetRealProperty(node, name.c_str(), value), name, real_text(value));
     }
   });
 }

@@ -28,6 +28,7 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
 
   // Generator
   XnStatus StartGenerating() override {
+    if (settings_.failStart) return XN_STATUS_ERROR;
     if (!pacer_.running()) {
       pacer_.start(mode_.nFPS);
       running_.raise();

@@ -111,6 +111,14 @@
 %! end
 
 %!test
+%! ## A depth map of more than two dimensions counts every column after the first: an M-by-N-by-2
+%! ## map converts as the M-by-2N map of its two planes side by side.
+%! xyz = rgbdUvzToXyz (h, cat (3, depth, depth(:, end:-1:1)));
+%! assert (size (xyz), [480 1280 3]);
+%! assert (xyz, rgbdUvzToXyz (h, [depth, depth(:, end:-1:1)]));
+%! assert (double (xyz(:, 641:end, 3)), double (fliplr (depth)));
+
+%!test
 %! ## Input outside the contract is refused, never read; so is a handle that was closed.
 %! closed = rgbdOpen (struct ("depth_node", struct ()));
 %! rgbdClose (closed);

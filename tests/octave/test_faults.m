@@ -136,10 +136,27 @@
 %! with_faults ("fail_create=hands", @() refused_join_keeps_set ());
 %! assert_clean_open_delivers ();
 
+## A node that cannot start generating refuses the open, naming the node and OpenNI's reason.
+%!test
+%! setenv ("RGBD_SIM_FAULTS", "fail_start");
+%! err = struct ("identifier", "", "message", "no error was raised");
+%! try
+%!   rgbdOpen (cfg);
+%! catch err
+%! end
+%! unsetenv ("RGBD_SIM_FAULTS");
+%! assert (err.identifier, "rgbd:sensorUnavailable");
+%! assert (! isempty (strfind (err.message, "image node of the sensor at index 0 could not start generating")), ...
+%!         err.message);
+%! assert (! isempty (strfind (err.message, "OpenNI: ")), err.message);
+%! assert_clean_open_delivers ();
+
 ## A refused open keeps nothing: many of them grow the heap no faster than OpenNI's own bare
 ## init/shutdown (rgbdSensorCount), plus the few hundred bytes OpenNI keeps per node it made.
+## Refused for a node that cannot be created, and for a mode that a created node does not offer.
 %!test
 %! with_faults ("fail_create=ir", @() refused_opens_keep_nothing (cfg));
+%! refused_opens_keep_nothing (struct ("depth_node", struct (), "ir_node", struct ("fps", 5)));
 
 ## The XML route: a node that the file names and that cannot be created fails OpenNI's own
 ## initialisation (reported, context_initialised 0, the handle still closes); the user generator

@@ -19,6 +19,48 @@
 %!  assert (any (rgb(:)));
 %!endfunction
 
+%!function with_pacing (pacing, body)
+%!  ## The simulated sensor reads its pacing when a context is initialised.
+%!  before = getenv ("RGBD_SIM_PACING");
+%!  setenv ("RGBD_SIM_PACING", pacing);
+%!  unwind_protect
+%!    body ();
+%!  unwind_protect_cleanup
+%!    setenv ("RGBD_SIM_PACING", before);
+%!  end_unwind_protect
+%!endfunction
+
+%!function [id, message] = open_error (varargin)
+%!  id = ""; message = "";
+%!  try
+%!    rgbdOpen (varargin{:});
+%!  catch err
+%!    id = err.identifier; message = err.message;
+%!  end
+%!endfunction
+
+%!function path = xml_fixture (nodes)
+%!  ## An OpenNI XML file opening the given simulated nodes, e.g. {"Depth", "User"}.
+%!  path = [tempname() ".xml"];
+%!  text = "<OpenNI><ProductionNodes>";
+%!  for k = 1:numel (nodes)
+%!    text = [text sprintf("<Node type=\"%s\" name=\"%s1\"><Query><Vendor>RgbdToolbox</Vendor></Query></Node>", ...
+%!                         nodes{k}, nodes{k})];
+%!  end
+%!  fid = fopen (path, "w");
+%!  fprintf (fid, "%s</ProductionNodes></OpenNI>\n", text);
+%!  fclose (fid);
+%!endfunction
+
+%!function frames_move_on (h_sync, h_seen)
+%!  ## Syncing h_sync latches a new frame of h_seen: both are in one context.
+%!  rgbdSync (h_sync);
+%!  [~, before] = rgbdColor (h_seen);
+%!  rgbdSync (h_sync);
+%!  [~, after] = rgbdColor (h_seen);
+%!  assert (! isequal (before, after));   # the moving sphere
+%!endfunction
+
 ## The handle of a failed open: first fill only, every address filled, both lines printed.
 %!test
 %! missing = ["/no/such/folder/" repmat("x", 1, 300) ".xml"];
@@ -48,6 +90,28 @@
 %! assert_live_frames (h);
 %! rgbdClose (h);
 
+## XML files that define their own user node, or no IR node: the file's user node is kept and not
+## reported as made by rgbdOpen; a missing IR node is reported absent and gives zeros.
+%!test
+%! own_user = xml_fixture ({"Depth", "Image", "User"});
+%! no_ir = xml_fixture ({"Depth", "Image"});
+%! unwind_protect
+%!   h = rgbdOpen (own_user);
+%!   assert ([h.context_initialised h.has_depth_node h.has_image_node h.has_ir_node h.has_user_node], [1 1 1 0 0]);
+%!   assert (rgbdSync (h));
+%!   assert_live_frames (h);
+%!   rgbdClose (h);
+%!   h = rgbdOpen (no_ir);
+%!   assert ([h.context_initialised h.has_depth_node h.has_ir_node h.has_user_node], [1 1 0 1]);
+%!   [ir, depth] = rgbdInfrared (h);
+%!   assert (ir, zeros (480, 640, "uint16"));
+%!   assert (any (depth(:)));
+%!   rgbdClose (h);
+%! unwind_protect_cleanup
+%!   delete (own_user);
+%!   delete (no_ir);
+%! end_unwind_protect
+
 ## A second argument is not read by the XML route.
 %!test
 %! h = rgbdOpen (rgbd_test_path ("recording"), 3);
@@ -69,6 +133,65 @@
 %! [~, depth] = rgbdInfrared (h);
 %! assert (size (depth), [240 320]);
 %! rgbdClose (h);
+
+## Modes the nodes offer, at the pace users meet: the colour image at 1280x1024 (15 fps) and depth at
+## 320x240 (60 fps) arrive in those sizes.
+%!function open_large_colour ()
+%!  h = rgbdOpen (struct ("image_node", struct ("width", 1280, "height", 1024, "fps", 15), ...
+%!                        "depth_node", struct ("width", 320, "height", 240, "fps", 60)));
+%!  assert (rgbdSync (h));
+%!  [rgb, depth] = rgbdColor (h);
+%!  assert ({size(rgb), size(depth)}, {[1024 1280 3], [240 320]});
+%!  assert (any (rgb(:)) && any (depth(:)));
+%!  rgbdClose (h);
+%!endfunction
+%!test
+%! with_pacing ("paced", @() open_large_colour ());
+
+## A mode, frame rate or mirroring that a node does not offer refuses the open, at index 0 or when
+## joining a set; the message names the node and lists the modes it offers. Nothing stays open:
+## the set's sensor 0 keeps working and the set still takes sensor 1.
+%!test
+%! offers_depth = "640x480 at 30 fps, 320x240 at 30 fps, 320x240 at 60 fps";
+%! cases = {struct("image_node", struct("width", 1280, "height", 1024), "depth_node", struct()), ...
+%!            "image", "1280x1024 at 30 fps", "640x480 at 30 fps, 320x240 at 30 fps, 1280x1024 at 15 fps"
+%!          struct("depth_node", struct("width", 100, "height", 100)), "depth", "100x100 at 30 fps", offers_depth
+%!          struct("depth_node", struct("fps", 5)), "depth", "640x480 at 5 fps", offers_depth
+%!          struct("ir_node", struct("width", -1)), "IR", "-1x480 at 30 fps", offers_depth
+%!          struct("depth_node", struct(), "scene_node", struct("mirror", 0)), "scene", "mirror", "mirror field"};
+%! h0 = rgbdOpen (cfg, 0);
+%! for k = 1:rows (cases)
+%!   [request, node, asked, offered] = cases{k, :};
+%!   for index = [0 1]
+%!     [id, message] = open_error (request, index);
+%!     assert (id, "rgbd:modeUnavailable");
+%!     assert (! isempty (strfind (message, sprintf ("%s node of the sensor at index %d", node, index))), message);
+%!     assert (! isempty (strfind (message, asked)), message);
+%!     assert (! isempty (strfind (message, offered)), message);
+%!   end
+%! end
+%! h1 = rgbdOpen (cfg, 1);
+%! assert (h1.ni_context_obj, h0.ni_context_obj);
+%! frames_move_on (h0, h1);
+%! rgbdClose (h1);
+%! rgbdClose (h0);
+
+## The scene, hands and user nodes open through a configuration struct (the scene with its default
+## mirroring, which it cannot change), and rgbdSync still latches new frames with them running.
+%!function open_analysers ()
+%!  h = rgbdOpen (struct ("depth_node", struct (), "scene_node", struct (), ...
+%!                        "hands_node", struct ("width", 1), "user_node", struct ()));
+%!  assert ([h.context_initialised h.has_depth_node h.has_scene_node h.has_hands_node h.has_user_node], ones (1, 5));
+%!  assert ([h.has_image_node h.has_ir_node], [0 0]);
+%!  assert (rgbdSync (h));
+%!  [~, before] = rgbdInfrared (h);
+%!  assert (rgbdSync (h));
+%!  [~, after] = rgbdInfrared (h);
+%!  assert (! isequal (before, after));
+%!  rgbdClose (h);
+%!endfunction
+%!test
+%! with_pacing ("paced", @() open_analysers ());
 
 ## Mirroring: 0 flips the picture back, NaN counts as on.
 %!function d = first_depth (mirror)
@@ -104,6 +227,36 @@
 %!   rgbdClose (h{second});
 %!   fail ("rgbdSync (h{second})", "not live");
 %! end
+
+## An open by index joins the latest configuration set that has a live handle, whatever XML opens,
+## successful or failed, came before or in between; syncing sensor 0 then moves sensor 1 on. At the
+## pace users meet, and with the handles closed in either order.
+%!function xml_opens_leave_sets_whole (cfg)
+%!  missing = "/no/such/folder/sensor.xml";
+%!  for xml = {rgbd_test_path("recording"), missing}
+%!    for xml_first = [true false]
+%!      if (xml_first)
+%!        evalc ("hx = rgbdOpen (xml{1});");
+%!        h0 = rgbdOpen (cfg, 0);
+%!      else
+%!        h0 = rgbdOpen (cfg, 0);
+%!        evalc ("hx = rgbdOpen (xml{1});");
+%!      end
+%!      assert (hx.context_initialised, double (! strcmp (xml{1}, missing)));
+%!      h1 = rgbdOpen (cfg, 1);
+%!      assert (h1.ni_context_obj, h0.ni_context_obj);
+%!      assert (! isequal (h1.ni_context_obj, hx.ni_context_obj));
+%!      frames_move_on (h0, h1);
+%!      if (xml_first)
+%!        rgbdClose (hx); rgbdClose (h0); frames_move_on (h1, h1); rgbdClose (h1);
+%!      else
+%!        rgbdClose (h1); rgbdClose (h0); rgbdClose (hx);
+%!      end
+%!    end
+%!  end
+%!endfunction
+%!test
+%! with_pacing ("paced", @() xml_opens_leave_sets_whole (cfg));
 
 ## One sensor opened twice in a set: closing one handle leaves the other's streams running.
 %!test

@@ -43,9 +43,11 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 
-%!test  # integer conversion of written values
+%!test  # integer conversion of written values: doubles truncated, whole-number classes exact
 %! cases = {2.9, 2; -0.5, 0; -1, 2^64; NaN, 2^63; Inf, 2^63; -Inf, 2^63; 2^64, 2^63; ...
-%!          -2^64, 2^63; 2^53 + 2, 2^53 + 2; true, 1; int8(-3), 2^64};
+%!          -2^64, 2^63; 2^53 + 2, 2^53 + 2; true, 1; single(7.5), 7; int8(-3), 2^64; ...
+%!          intmax("uint64"), 2^64; intmax("uint64") - 1022, 2^64; intmin("int64"), 2^63; ...
+%!          intmax("int64"), 2^63; intmax("uint32"), 2^32 - 1; int16(-1), 2^64};
 %! h = open_depth ();
 %! unwind_protect
 %!   got = zeros (1, rows (cases));
@@ -61,7 +63,8 @@
 %!test  # the shift-to-depth table: MaxShift + 1 uint16 entries, bytes in order; 1-by-0 when refused
 %! h = open_depth ();
 %! unwind_protect
-%!   s2d = rgbdReadParam (h, "S2D");
+%!   [s2d, ok] = rgbdReadParam (h, "S2D");
+%!   assert (ok, true);
 %!   assert (class (s2d), "uint16");
 %!   assert (size (s2d), [1, rgbdReadParam(h, "MaxShift") + 1]);
 %!   assert (numel (s2d), 2048);
@@ -72,13 +75,13 @@
 %!   assert (size (s2d_long), [1 4096]);
 %!   assert (s2d_long(1:2048), s2d);
 %!   rgbdWriteParam (h, "MaxShift", 1023);    # too short a buffer: the node refuses
-%!   assert (size (rgbdReadParam (h, "S2D")), [1 0]);
-%!   assert (class (rgbdReadParam (h, "S2D")), "uint16");
+%!   [s2d_short, ok] = rgbdReadParam (h, "S2D");
+%!   assert ({class(s2d_short), size(s2d_short), ok}, {"uint16", [1 0], false});
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
 %! end_unwind_protect
 
-%!test  # names that are not listed: silent no-op on write, double 0 on read
+%!test  # names that are not listed: silent no-op on write, double 0 on read, not ok
 %! misses = {"gain", "GAIN", "Gain ", " Gain", "Reg", "", "s2d", "zpps", ...
 %!           "WhiteBalancedEnabledX", repmat("Gain", 1, 70)};
 %! h = open_depth ();
@@ -87,9 +90,10 @@
 %!   for k = 1:numel (misses)
 %!     rgbdWriteParam (h, misses{k}, 7);
 %!   end
-%!   values = cellfun (@(name) rgbdReadParam (h, name), misses, "UniformOutput", false);
+%!   [values, ok] = cellfun (@(name) rgbdReadParam (h, name), misses, "UniformOutput", false);
 %!   assert (cellfun ("isclass", values, "double"));
 %!   assert (cell2mat (values), zeros (1, numel (misses)));
+%!   assert (cell2mat (ok), false (1, numel (misses)));
 %!   assert (rgbdReadParam (h, "Gain"), 50);
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
@@ -104,9 +108,10 @@
 %!   for g = {no_depth, not_init}
 %!     rgbdWriteParam (g{1}, "Gain", 9);
 %!     rgbdWriteParam (g{1}, "ZPPS", 9);
-%!     assert (rgbdReadParam (g{1}, "Gain"), 0);
-%!     assert (rgbdReadParam (g{1}, "ZPPS"), 0);
-%!     assert (rgbdReadParam (g{1}, "S2D"), 0);
+%!     for name = {"Gain", "ZPPS", "S2D"}
+%!       [value, ok] = rgbdReadParam (g{1}, name{1});
+%!       assert ({value, ok}, {0, false});
+%!     end
 %!   end
 %!   assert (rgbdReadParam (h, "Gain"), 50);
 %!   nan_flags = h;  nan_flags.context_initialised = NaN;  nan_flags.has_depth_node = NaN;
@@ -128,15 +133,31 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 
-%!test  # a node that does not carry the properties (recording playback): reads give 0, writes nothing
+%!test  # a node that refuses the properties (recording playback): writes raise an error naming the
+%! ## property and OpenNI's reason, reads give 0 and not ok; the sensor stays usable
 %! h = rgbdOpen (rgbd_test_path ("recording"));
 %! unwind_protect
 %!   assert (h.has_depth_node, 1);
-%!   rgbdWriteParam (h, "ZPPS", 3.5);
-%!   assert ([rgbdReadParam(h, "Gain"), rgbdReadParam(h, "ZPPS"), rgbdReadParam(h, "LDDIS")], [0 0 0]);
-%!   s2d = rgbdReadParam (h, "S2D");
-%!   assert (class (s2d), "uint16");
-%!   assert (size (s2d), [1 0]);
+%!   for write = {{"Gain", 7}, {"ZPPS", 3.5}, {"Registration", uint8(1)}}
+%!     [name, value] = write{1}{:};
+%!     try
+%!       rgbdWriteParam (h, name, value);
+%!       error ("writing %s raised no error", name);
+%!     catch err
+%!       assert (err.identifier, "rgbd:propertyRejected");
+%!       assert (! isempty (strfind (err.message, ["'" name "'"])));
+%!       assert (! isempty (strfind (err.message, "locked")));   # OpenNI's status text
+%!     end
+%!   end
+%!   for name = {"Gain", "ZPPS", "LDDIS"}
+%!     [value, ok] = rgbdReadParam (h, name{1});
+%!     assert ({value, ok}, {0, false});
+%!   end
+%!   [s2d, ok] = rgbdReadParam (h, "S2D");
+%!   assert ({class(s2d), size(s2d), ok}, {"uint16", [1 0], false});
+%!   assert (rgbdSync (h));
+%!   [~, depth] = rgbdColor (h);
+%!   assert (any (depth(:)));
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
 %! end_unwind_protect
@@ -158,9 +179,15 @@
 %!   rgbdClose (h0);
 %! end_unwind_protect
 
-%!test  # the value is returned even when no output is asked for
+%!test  # a value of 0 read from the sensor is ok; the value is returned even when no output is asked for
 %! h = open_depth ();
 %! unwind_protect
+%!   rgbdWriteParam (h, "Gain", 0);
+%!   rgbdWriteParam (h, "LDDIS", 0);
+%!   [gain, gain_ok] = rgbdReadParam (h, "Gain");
+%!   [lddis, lddis_ok] = rgbdReadParam (h, "LDDIS");
+%!   assert ({gain, gain_ok, lddis, lddis_ok}, {0, true, 0, true});
+%!   assert (class (gain_ok), "logical");
 %!   rgbdWriteParam (h, "Gain", 42);
 %!   rgbdReadParam (h, "Gain");
 %!   assert (ans, 42);
@@ -190,7 +217,7 @@
 
 %!error id=rgbd:notEnoughInputs rgbdReadParam (struct ())
 %!error id=rgbd:tooManyInputs rgbdReadParam (struct (), "Gain", 1)
-%!error id=rgbd:tooManyOutputs [a, b] = rgbdReadParam (struct (), "Gain")
+%!error id=rgbd:tooManyOutputs [a, b, c] = rgbdReadParam (struct (), "Gain")
 %!error id=rgbd:invalidHandle rgbdReadParam (struct (), "Gain")
 %!error id=rgbd:notEnoughInputs rgbdWriteParam (struct (), "Gain")
 %!error id=rgbd:tooManyInputs rgbdWriteParam (struct (), "Gain", 1, 2)
