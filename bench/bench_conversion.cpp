@@ -1,29 +1,36 @@
-// The conversion plug-ins' own work against OpenNI's conversion, on a 640x480 map of the simulated
-// sensor's scene. For each direction, in the same run:
-//   openni  the bare xnConvertProjectiveToRealWorld / xnConvertRealWorldToProjective on the
-//           simulated depth node, arrays ready;
-//   share   what the plug-in adds: filling OpenNI's point array from the host map and writing the
-//           converted points back as host planes;
-//   whole   the plug-in's steps end to end: allocate both arrays, fill, convert, write back.
-// After the runs, share and whole are printed as multiples of the openni time.
+// The conversions' own work against OpenNI's bare conversion, on maps of the simulated sensor's
+// scene at 320x240, 640x480 and 1280x1024. For each direction and size, in the same run:
+//   openni    the bare xnConvertProjectiveToRealWorld / xnConvertRealWorldToProjective over the
+//             whole map, arrays ready: the least any conversion of these points costs;
+//   per_call  the plug-ins' former steps: both working arrays allocated for the call at the map's
+//             size, filled, converted in one OpenNI call and written back;
+//   kept      the plug-ins' steps now: the points pass through the kept block of working memory.
+// Each run also counts the minor page faults per call (getrusage). After the runs, per_call and kept
+// are printed as multiples of the openni time.
 // Needs OPEN_NI_INSTALL_PATH naming the build's private OpenNI prefix (./rgbd bench sets it).
-#include "point_conversion.hpp"
+#include "conversion_block.hpp"
+#include "per_call_conversion.hpp"
 #include "scene.hpp"
 
 #include <XnOpenNI.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "ratio_reporter.hpp"
 
 #include <cstdio>
-#include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kWidth = 640, kHeight = 480, kPoints = kWidth * kHeight;
+struct MapSize {
+  std::size_t width, height;
+  std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+const MapSize kSizes[] = {{320, 240}, {640, 480}, {1280, 1024}};
 
 // One simulated depth node in a context of its own, for the whole program.
 struct DepthNode {
@@ -40,90 +47,117 @@ struct DepthNode {
   }
 };
 
-// Host-layout inputs of both directions: the scene's depth map (column-major, as the host holds
-// it) and its real-world planes.
+// Host-layout inputs of both directions at one size: the scene's depth map (column-major, as the
+// host holds it) and its real-world planes.
 struct Inputs {
-  std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(kPoints);
-  std::vector<float> xyz_planes = std::vector<float>(3 * kPoints);
-  explicit Inputs(XnNodeHandle node) {
-    const rgbd_sim::View view;
-    for (std::size_t c = 0; c < kWidth; ++c)
-      for (std::size_t r = 0; r < kHeight; ++r) depth[c * kHeight + r] = rgbd_sim::depthAt(view, int(c), int(r));
-    std::vector<XnPoint3D> projective(kPoints), real_world(kPoints);
-    rgbd::fill_projective_from_depth(depth.data(), kHeight, kWidth, projective.data());
-    xnConvertProjectiveToRealWorld(node, kPoints, projective.data(), real_world.data());
-    rgbd::write_points_to_planes(real_world.data(), kPoints, xyz_planes.data());
+  std::size_t rows, columns, n;
+  std::vector<std::uint16_t> depth;
+  std::vector<float> xyz_planes;
+  Inputs(XnNodeHandle node, MapSize size)
+      : rows(size.height), columns(size.width), n(rows * columns), depth(n), xyz_planes(3 * n) {
+    rgbd_sim::View view;
+    view.width = int(columns);
+    view.height = int(rows);
+    for (std::size_t c = 0; c < columns; ++c)
+      for (std::size_t r = 0; r < rows; ++r) depth[c * rows + r] = rgbd_sim::depthAt(view, int(c), int(r));
+    rgbd::per_call::depth_to_real_world(node, depth.data(), rows, n, xyz_planes.data());
   }
 };
 
-enum class Part { openni, share, whole };
+enum class Part { openni, per_call, kept };
+const char* const kPartNames[] = {"openni", "per_call", "kept"};
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+rgbd::PointBlock block;  // the kept working memory, as each plug-in holds it
 
 void to_xyz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part part) {
-  std::vector<float> out(3 * kPoints);
-  std::vector<XnPoint3D> projective(kPoints), real_world(kPoints);
-  rgbd::fill_projective_from_depth(in.depth.data(), kHeight, kWidth, projective.data());
+  std::vector<float> out(3 * in.n);
+  std::vector<XnPoint3D> projective(in.n), real_world(in.n);
+  rgbd::fill_projective_from_depth(in.depth.data(), in.rows, in.columns, projective.data());
+  const long faults_before = minor_faults();
   for (auto _ : state) {
     switch (part) {
       case Part::openni:
-        xnConvertProjectiveToRealWorld(node, kPoints, projective.data(), real_world.data());
+        xnConvertProjectiveToRealWorld(node, XnUInt32(in.n), projective.data(), real_world.data());
         break;
-      case Part::share:
-        rgbd::fill_projective_from_depth(in.depth.data(), kHeight, kWidth, projective.data());
-        benchmark::ClobberMemory();
-        rgbd::write_points_to_planes(real_world.data(), kPoints, out.data());
+      case Part::per_call:
+        rgbd::per_call::depth_to_real_world(node, in.depth.data(), in.rows, in.n, out.data());
         break;
-      case Part::whole: {
-        const rgbd::PointArray p = rgbd::allocate_points(kPoints), w = rgbd::allocate_points(kPoints);
-        rgbd::fill_projective_from_depth(in.depth.data(), kHeight, kWidth, p.get());
-        if (xnConvertProjectiveToRealWorld(node, kPoints, p.get(), w.get()) == XN_STATUS_OK)
-          rgbd::write_points_to_planes(w.get(), kPoints, out.data());
+      case Part::kept:
+        rgbd::depth_to_real_world(node, block, in.depth.data(), in.rows, in.n, out.data());
         break;
-      }
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::DoNotOptimize(real_world.data());
     benchmark::ClobberMemory();
   }
+  state.counters["faults"] = benchmark::Counter(double(minor_faults() - faults_before), benchmark::Counter::kAvgIterations);
 }
 
 void to_uvz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part part) {
-  std::vector<std::uint16_t> out(3 * kPoints);
-  std::vector<XnPoint3D> real_world(kPoints), projective(kPoints);
-  rgbd::fill_points_from_planes(in.xyz_planes.data(), kPoints, real_world.data());
-  xnConvertRealWorldToProjective(node, kPoints, real_world.data(), projective.data());
+  std::vector<std::uint16_t> out(3 * in.n);
+  std::vector<XnPoint3D> real_world(in.n), projective(in.n);
+  rgbd::fill_points_from_planes(in.xyz_planes.data(), in.n, real_world.data());
+  const long faults_before = minor_faults();
   for (auto _ : state) {
     switch (part) {
       case Part::openni:
-        xnConvertRealWorldToProjective(node, kPoints, real_world.data(), projective.data());
+        xnConvertRealWorldToProjective(node, XnUInt32(in.n), real_world.data(), projective.data());
         break;
-      case Part::share:
-        rgbd::fill_points_from_planes(in.xyz_planes.data(), kPoints, real_world.data());
-        benchmark::ClobberMemory();
-        rgbd::write_projective_to_planes(projective.data(), kPoints, out.data());
+      case Part::per_call:
+        rgbd::per_call::real_world_to_projective(node, in.xyz_planes.data(), in.n, out.data());
         break;
-      case Part::whole: {
-        const rgbd::PointArray w = rgbd::allocate_points(kPoints), p = rgbd::allocate_points(kPoints);
-        rgbd::fill_points_from_planes(in.xyz_planes.data(), kPoints, w.get());
-        if (xnConvertRealWorldToProjective(node, kPoints, w.get(), p.get()) == XN_STATUS_OK)
-          rgbd::write_projective_to_planes(p.get(), kPoints, out.data());
+      case Part::kept:
+        rgbd::real_world_to_projective(node, block, in.xyz_planes.data(), in.n, out.data());
         break;
-      }
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::DoNotOptimize(projective.data());
     benchmark::ClobberMemory();
   }
+  state.counters["faults"] = benchmark::Counter(double(minor_faults() - faults_before), benchmark::Counter::kAvgIterations);
 }
 
-void print_ratios(const RatioReporter& reporter) {
-  std::printf("\n%-8s %-8s %12s %14s %14s\n", "map", "to", "openni [us]", "share/openni", "whole/openni");
-  for (const char* direction : {"to_xyz", "to_uvz"}) {
-    const std::string prefix = std::string(direction) + "/";
-    const double base = reporter.time_of(prefix + "openni/640x480");
-    std::printf("%-8s %-8s %12.1f %13.2fx %13.2fx\n", "640x480", direction + 3, base * 1e6,
-                reporter.time_of(prefix + "share/640x480") / base, reporter.time_of(prefix + "whole/640x480") / base);
+// Also keeps the fault counts of the runs, which RatioReporter does not.
+class ConversionReporter : public RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    RatioReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("faults");
+      if (!run.error_occurred && it != run.counters.end()) faults_[run.run_name.function_name] = it->second.value;
+    }
   }
-  std::printf("goal: share/openni under 0.5x in both directions\n");
+  double faults_of(const std::string& name) const {
+    const auto it = faults_.find(name);
+    return it == faults_.end() ? -1.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> faults_;
+};
+
+void print_ratios(const ConversionReporter& reporter) {
+  std::printf("\nconversion's own work against OpenNI's bare conversion of the same points (same run)\n");
+  std::printf("%-10s %-4s %12s %15s %11s %16s %12s\n", "map", "to", "openni [us]", "per_call/openni",
+              "kept/openni", "faults per_call", "faults kept");
+  for (const MapSize& size : kSizes) {
+    for (const char* direction : {"to_xyz", "to_uvz"}) {
+      const std::string prefix = std::string(direction) + "/", tail = "/" + size.name();
+      const double base = reporter.time_of(prefix + "openni" + tail);
+      std::printf("%-10s %-4s %12.1f %14.2fx %10.2fx %16.1f %12.1f\n", size.name().c_str(), direction + 3,
+                  base * 1e6, reporter.time_of(prefix + "per_call" + tail) / base,
+                  reporter.time_of(prefix + "kept" + tail) / base, reporter.faults_of(prefix + "per_call" + tail),
+                  reporter.faults_of(prefix + "kept" + tail));
+    }
+  }
+  std::printf("goal: no page fault per call for the kept working memory; whole calls against OpenNI plus the\n"
+              "host floor: bench_conversion.m (./rgbd bench)\n");
 }
 
 }  // namespace
@@ -137,18 +171,21 @@ int main(int argc, char** argv) {
                  xnGetStatusString(depth.status));
     return 1;
   }
-  const Inputs inputs(depth.node);
-  const char* const kPartNames[] = {"openni", "share", "whole"};
-  for (Part part : {Part::openni, Part::share, Part::whole}) {
-    const std::string tail = std::string("/") + kPartNames[static_cast<int>(part)] + "/640x480";
-    benchmark::RegisterBenchmark(("to_xyz" + tail).c_str(), [&, part](benchmark::State& s) {
-      to_xyz(s, depth.node, inputs, part);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("to_uvz" + tail).c_str(), [&, part](benchmark::State& s) {
-      to_uvz(s, depth.node, inputs, part);
-    })->Unit(benchmark::kMicrosecond);
+  std::vector<std::unique_ptr<Inputs>> inputs;
+  for (const MapSize& size : kSizes) {
+    inputs.push_back(std::make_unique<Inputs>(depth.node, size));
+    const Inputs& in = *inputs.back();
+    for (Part part : {Part::openni, Part::per_call, Part::kept}) {
+      const std::string tail = std::string("/") + kPartNames[static_cast<int>(part)] + "/" + size.name();
+      benchmark::RegisterBenchmark(("to_xyz" + tail).c_str(), [&, part](benchmark::State& s) {
+        to_xyz(s, depth.node, in, part);
+      })->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("to_uvz" + tail).c_str(), [&, part](benchmark::State& s) {
+        to_uvz(s, depth.node, in, part);
+      })->Unit(benchmark::kMicrosecond);
+    }
   }
-  RatioReporter reporter;
+  ConversionReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_ratios(reporter);
   benchmark::Shutdown();

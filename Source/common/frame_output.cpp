@@ -1,9 +1,9 @@
 #include "frame_output.hpp"
 
 #include <cstdint>
-#include <new>
 
 #include "copy_kernels.hpp"
+#include "mex_glue.hpp"
 
 namespace rgbd {
 
@@ -13,14 +13,6 @@ namespace {
 bool holds_whole_map(const xn::MapMetaData& md, std::size_t bytes_per_pixel) {
   const std::size_t needed = std::size_t(md.XRes()) * md.YRes() * bytes_per_pixel;
   return md.Data() != nullptr && md.DataSize() >= needed;
-}
-
-// A copy overwrites every element, so the host's zero-fill is skipped for it.
-mxArray* new_output(mwSize ndims, const mwSize* dims, mxClassID type, bool overwritten) {
-  mxArray* a = overwritten ? mxCreateUninitNumericArray(ndims, const_cast<mwSize*>(dims), type, mxREAL)
-                           : mxCreateNumericArray(ndims, dims, type, mxREAL);
-  if (a == nullptr) throw std::bad_alloc();
-  return a;
 }
 
 }  // namespace
@@ -36,7 +28,8 @@ Frame u16_frame(const xn::MapMetaData& md) {
 
 mxArray* colour_output(const Frame& f) {
   const mwSize dims[3] = {mwSize(f.height), mwSize(f.width), 3};
-  mxArray* out = new_output(3, dims, mxUINT8_CLASS, f.data != nullptr);
+  // A copy overwrites every element, so the host's zero-fill is skipped for it.
+  mxArray* out = new_numeric_output(3, dims, mxUINT8_CLASS, f.data != nullptr);
   if (f.data != nullptr) {
     copy_rgb24_to_planes(static_cast<const std::uint8_t*>(f.data), f.width, f.height,
                          static_cast<std::uint8_t*>(mxGetData(out)));
@@ -46,7 +39,7 @@ mxArray* colour_output(const Frame& f) {
 
 mxArray* u16_output(const Frame& f) {
   const mwSize dims[2] = {mwSize(f.height), mwSize(f.width)};
-  mxArray* out = new_output(2, dims, mxUINT16_CLASS, f.data != nullptr);
+  mxArray* out = new_numeric_output(2, dims, mxUINT16_CLASS, f.data != nullptr);
   if (f.data != nullptr) {
     copy_u16_to_columns(static_cast<const std::uint16_t*>(f.data), f.width, f.height,
                         static_cast<std::uint16_t*>(mxGetData(out)));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include "sensor_runtime.hpp"
 
@@ -73,6 +74,13 @@ std::int32_t truncate_to_int32(double value) {
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);  // in range: truncates toward zero
+}
+
+mxArray* new_numeric_output(mwSize ndims, const mwSize* dims, mxClassID type, bool overwritten) {
+  mxArray* a = overwritten ? mxCreateUninitNumericArray(ndims, const_cast<mwSize*>(dims), type, mxREAL)
+                           : mxCreateNumericArray(ndims, dims, type, mxREAL);
+  if (a == nullptr) throw std::bad_alloc();
+  return a;
 }
 
 }  // namespace rgbd

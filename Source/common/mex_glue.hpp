@@ -51,6 +51,10 @@ bool is_real_scalar(const mxArray* a);                // numeric or logical, rea
 double require_real_scalar(const char* function, const mxArray* a, const char* what);
 std::string require_text(const char* function, const mxArray* a, const char* what);
 
+// A real numeric output. One that the plug-in overwrites element by element is left uninitialised,
+// saving the host's zero-fill; any other is zero-filled. Throws std::bad_alloc when it cannot be had.
+mxArray* new_numeric_output(mwSize ndims, const mwSize* dims, mxClassID type, bool overwritten);
+
 // Truncates toward zero to a 32-bit signed integer; NaN gives 0 and out-of-range values saturate.
 std::int32_t truncate_to_int32(double value);
 

@@ -12,19 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(RGBD_NO_AVX2_PATH)
+#include <immintrin.h>
+#define RGBD_HAVE_AVX2_PATH 1
+#endif
 
 namespace rgbd {
-
-// Working array of n points, allocated at its exact size; throws std::bad_alloc when it cannot be
-// had (the host then reports out of memory). Left uninitialised: every point is written before use.
-using PointArray = std::unique_ptr<XnPoint3D[]>;
-inline PointArray allocate_points(std::size_t n) { return PointArray(new XnPoint3D[n]); }
 
 namespace detail {
 #ifdef __SSE2__
@@ -63,56 +60,118 @@ inline void load_four_points(const XnPoint3D* in, __m128& x, __m128& y, __m128& 
   z = _mm_shuffle_ps(y0z0y1z1, z2z2z3z3, _MM_SHUFFLE(2, 0, 3, 1));
 }
 #endif
+
+#ifdef RGBD_HAVE_AVX2_PATH
+// Whether the processor has 256-bit integer vectors; asked once.
+inline bool has_avx2() {
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present;
+}
+
+// fill_points_from_planes eight points at a time with 256-bit vectors: store_four_points in each
+// 128-bit lane, points k..k+3 in the low lanes and k+4..k+7 in the high ones. Returns the number
+// of points filled, a multiple of 8.
+__attribute__((target("avx2"))) inline std::size_t fill_points_avx2(const float* x, const float* y, const float* z,
+                                                                  std::size_t count, XnPoint3D* points) {
+  std::size_t k = 0;
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
+    const __m256 xs = _mm256_loadu_ps(x + k), ys = _mm256_loadu_ps(y + k), zs = _mm256_loadu_ps(z + k);
+    const __m256 xy_lo = _mm256_unpacklo_ps(xs, ys);
+    const __m256 xy_hi = _mm256_unpackhi_ps(xs, ys);
+    const __m256 z0z0z1z1 = _mm256_unpacklo_ps(zs, zs);
+    const __m256 z2z2z3z3 = _mm256_unpackhi_ps(zs, zs);
+    const __m256 a = _mm256_shuffle_ps(xy_lo, _mm256_shuffle_ps(z0z0z1z1, xy_lo, _MM_SHUFFLE(2, 2, 0, 0)),
+                                       _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256 b = _mm256_shuffle_ps(_mm256_shuffle_ps(xy_lo, z0z0z1z1, _MM_SHUFFLE(3, 3, 3, 3)), xy_hi,
+                                       _MM_SHUFFLE(1, 0, 2, 0));
+    const __m256 c = _mm256_shuffle_ps(_mm256_shuffle_ps(z2z2z3z3, xy_hi, _MM_SHUFFLE(2, 2, 0, 0)),
+                                       _mm256_shuffle_ps(xy_hi, z2z2z3z3, _MM_SHUFFLE(3, 3, 3, 3)),
+                                       _MM_SHUFFLE(2, 0, 2, 0));
+    float* f = &points[k].X;
+    _mm_storeu_ps(f, _mm256_castps256_ps128(a));
+    _mm_storeu_ps(f + 4, _mm256_castps256_ps128(b));
+    _mm_storeu_ps(f + 8, _mm256_castps256_ps128(c));
+    _mm_storeu_ps(f + 12, _mm256_extractf128_ps(a, 1));
+    _mm_storeu_ps(f + 16, _mm256_extractf128_ps(b, 1));
+    _mm_storeu_ps(f + 20, _mm256_extractf128_ps(c, 1));
+  }
+  return k;
+}
+#endif
 }  // namespace detail
 
-// Projective points of a depth map: point k = (column, row, depth of element k).
-inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t columns,
-                                       XnPoint3D* points) {
-  for (std::size_t c = 0; c < columns; ++c) {
+// Projective points of a depth map: point k = (column, row, depth of element k). Fills points
+// first .. first+count-1 of the map of `rows` rows into points[0 .. count-1].
+inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t first,
+                                       std::size_t count, XnPoint3D* points) {
+  if (count == 0) return;
+  std::size_t c = first / rows, r = first % rows;
+  for (std::size_t done = 0; done < count; ++c, r = 0) {
+    // One column's run: rows r .. r+length-1 of column c, into run[0 .. length-1].
+    const std::size_t length = rows - r < count - done ? rows - r : count - done;
     const float x = static_cast<float>(c);
-    const std::uint16_t* column_depth = depth + c * rows;
-    XnPoint3D* column_points = points + c * rows;
-    std::size_t r = 0;
+    const std::uint16_t* run_depth = depth + c * rows + r;
+    XnPoint3D* run = points + done;
+    std::size_t i = 0;
 #ifdef __SSE2__
-    const __m128 xs = _mm_set1_ps(x);
-    __m128 ys = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);
-    for (const std::size_t end = rows / 4 * 4; r < end; r += 4) {
-      std::uint64_t four;
-      std::memcpy(&four, column_depth + r, sizeof four);
-      const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(four)), _mm_setzero_si128());
-      detail::store_four_points(xs, ys, _mm_cvtepi32_ps(wide), column_points + r);
-      ys = _mm_add_ps(ys, _mm_set1_ps(4.f));
+    // Row indexes below 2^24 are exact as floats, so the vector path gives what the scalar one does.
+    if (r + length <= (std::size_t{1} << 24)) {
+      const __m128 xs = _mm_set1_ps(x);
+      const __m128i offsets = _mm_setr_epi32(0, 1, 2, 3);
+      for (const std::size_t end = length / 4 * 4; i < end; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, run_depth + i, sizeof four);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(four)), _mm_setzero_si128());
+        const __m128 ys = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(r + i)), offsets));
+        detail::store_four_points(xs, ys, _mm_cvtepi32_ps(wide), run + i);
+      }
     }
 #endif
-    for (; r < rows; ++r) {
-      // Every 16-bit depth and every row index below 2^24 is exact as a float.
-      column_points[r] = XnPoint3D{x, static_cast<float>(r), static_cast<float>(column_depth[r])};
+    for (; i < length; ++i) {
+      run[i] = XnPoint3D{x, static_cast<float>(r + i), static_cast<float>(run_depth[i])};
     }
+    done += length;
   }
 }
 
-// Points from three planes of n floats: point k = (x[k], y[k], z[k]).
-inline void fill_points_from_planes(const float* planes, std::size_t n, XnPoint3D* points) {
-  const float* x = planes;
-  const float* y = planes + n;
-  const float* z = planes + 2 * n;
+inline void fill_projective_from_depth(const std::uint16_t* depth, std::size_t rows, std::size_t columns,
+                                       XnPoint3D* points) {
+  fill_projective_from_depth(depth, rows, 0, rows * columns, points);
+}
+
+// Points from three planes of n floats: point k = (x[k], y[k], z[k]), for k = first ..
+// first+count-1 into points[0 .. count-1].
+inline void fill_points_from_planes(const float* planes, std::size_t n, std::size_t first, std::size_t count,
+                                    XnPoint3D* points) {
+  const float* x = planes + first;
+  const float* y = planes + n + first;
+  const float* z = planes + 2 * n + first;
   std::size_t k = 0;
+#ifdef RGBD_HAVE_AVX2_PATH
+  if (detail::has_avx2()) k = detail::fill_points_avx2(x, y, z, count, points);
+#endif
 #ifdef __SSE2__
-  for (const std::size_t end = n / 4 * 4; k < end; k += 4) {
+  for (const std::size_t end = count / 4 * 4; k < end; k += 4) {
     detail::store_four_points(_mm_loadu_ps(x + k), _mm_loadu_ps(y + k), _mm_loadu_ps(z + k), points + k);
   }
 #endif
-  for (; k < n; ++k) points[k] = XnPoint3D{x[k], y[k], z[k]};
+  for (; k < count; ++k) points[k] = XnPoint3D{x[k], y[k], z[k]};
 }
 
-// Real-world points to three planes of n floats, copied bit for bit.
-inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float* planes) {
-  float* x = planes;
-  float* y = planes + n;
-  float* z = planes + 2 * n;
+inline void fill_points_from_planes(const float* planes, std::size_t n, XnPoint3D* points) {
+  fill_points_from_planes(planes, n, 0, n, points);
+}
+
+// Real-world points to three planes of n floats, copied bit for bit: points[0 .. count-1] become
+// points first .. first+count-1 of the planes.
+inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, std::size_t first, std::size_t count,
+                                   float* planes) {
+  float* x = planes + first;
+  float* y = planes + n + first;
+  float* z = planes + 2 * n + first;
   std::size_t k = 0;
 #ifdef __SSE2__
-  for (const std::size_t end = n / 4 * 4; k < end; k += 4) {
+  for (const std::size_t end = count / 4 * 4; k < end; k += 4) {
     __m128 px, py, pz;
     detail::load_four_points(points + k, px, py, pz);
     _mm_storeu_ps(x + k, px);
@@ -120,11 +179,15 @@ inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float
     _mm_storeu_ps(z + k, pz);
   }
 #endif
-  for (; k < n; ++k) {
+  for (; k < count; ++k) {
     x[k] = points[k].X;
     y[k] = points[k].Y;
     z[k] = points[k].Z;
   }
+}
+
+inline void write_points_to_planes(const XnPoint3D* points, std::size_t n, float* planes) {
+  write_points_to_planes(points, n, 0, n, planes);
 }
 
 // A projective coordinate as stored in a uint16 plane: truncated toward zero to a signed 64-bit
@@ -139,48 +202,134 @@ inline std::uint16_t projective_to_u16(float value) {
 
 namespace detail {
 #ifdef __SSE2__
-// Eight coordinates as uint16 by projective_to_u16, when all of them lie within +-2^31: there the
-// low 16 bits of the 32-bit truncation are those of the 64-bit one. Returns false, storing nothing,
-// when any lies outside (or is NaN), so that the caller takes the exact path.
-inline bool store_eight_small(__m128 lo, __m128 hi, std::uint16_t* out) {
-  const __m128 magnitude_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 two_to_31 = _mm_set1_ps(2147483648.0f);
-  const __m128 small = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(lo, magnitude_mask), two_to_31),
-                                  _mm_cmplt_ps(_mm_and_ps(hi, magnitude_mask), two_to_31));
-  if (_mm_movemask_ps(small) != 0xf) return false;
-  // Sign-extending the low 16 bits lets the saturating pack keep them exactly.
-  const __m128i low_lo = _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(lo), 16), 16);
-  const __m128i low_hi = _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(hi), 16), 16);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low_lo, low_hi));
-  return true;
+// Low 16 bits of the 32-bit truncations of eight values, in order. Sign-extending them first lets
+// the saturating pack keep them exactly.
+inline __m128i low_halves(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+}
+
+// Lanes whose 32-bit truncation does not give what projective_to_u16 stores: finite values of
+// magnitude 2^31 or more. (NaN and infinities truncate to 0x80000000, whose low 16 bits are the 0
+// they store.) Adding 2^23 to the magnitude's bits moves infinities and NaN past the top of the
+// signed range, so that one signed comparison tells finite values at or beyond 2^31 (bits
+// 0x4f000000 up to 0x7f7fffff) from everything else.
+inline __m128i beyond_32_bits(__m128 v) {
+  const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
+  return _mm_cmpgt_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(0x4f7fffff));
 }
 #endif
 }  // namespace detail
 
-// Projective points to three uint16 planes of n values by projective_to_u16.
-inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::uint16_t* planes) {
-  std::uint16_t* x = planes;
-  std::uint16_t* y = planes + n;
-  std::uint16_t* z = planes + 2 * n;
+namespace detail {
+#ifdef RGBD_HAVE_AVX2_PATH
+// beyond_32_bits for eight values.
+__attribute__((target("avx2"))) inline __m256i beyond_32_bits_avx2(__m256 v) {
+  const __m256i magnitude = _mm256_and_si256(_mm256_castps_si256(v), _mm256_set1_epi32(0x7fffffff));
+  return _mm256_cmpgt_epi32(_mm256_add_epi32(magnitude, _mm256_set1_epi32(0x00800000)), _mm256_set1_epi32(0x4f7fffff));
+}
+
+// The projective write-back eight points at a time with 256-bit vectors, for processors that have
+// them (checked once at run time). Returns the number of points written: a multiple of 8, the
+// groups that need the exact path included.
+__attribute__((target("avx2"))) inline std::size_t write_projective_avx2(const XnPoint3D* points, std::size_t count,
+                                                                       std::uint16_t* x, std::uint16_t* y,
+                                                                       std::uint16_t* z) {
+  const __m256i indefinite = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  std::size_t k = 0;
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
+    // Points k..k+3 in the low lanes, k+4..k+7 in the high lanes, each half as in load_four_points.
+    const float* f = &points[k].X;
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f)), _mm_loadu_ps(f + 12), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 4)), _mm_loadu_ps(f + 16), 1);
+    const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 8)), _mm_loadu_ps(f + 20), 1);
+    const __m256 x0x1y1z1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 0));
+    const __m256 x2y2x3y3 = _mm256_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m256 y0z0y1z1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m256 z2z2z3z3 = _mm256_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+    const __m256 vx = _mm256_shuffle_ps(x0x1y1z1, x2y2x3y3, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256 vy = _mm256_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 vz = _mm256_shuffle_ps(y0z0y1z1, z2z2z3z3, _MM_SHUFFLE(2, 0, 3, 1));
+    __m256i tx = _mm256_cvttps_epi32(vx), ty = _mm256_cvttps_epi32(vy), tz = _mm256_cvttps_epi32(vz);
+    const __m256i any_indefinite = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(tx, indefinite), _mm256_cmpeq_epi32(ty, indefinite)),
+        _mm256_cmpeq_epi32(tz, indefinite));
+    if (_mm256_movemask_epi8(any_indefinite) != 0) {
+      const __m256i beyond = _mm256_or_si256(_mm256_or_si256(beyond_32_bits_avx2(vx), beyond_32_bits_avx2(vy)),
+                                             beyond_32_bits_avx2(vz));
+      if (_mm256_movemask_epi8(beyond) != 0) {
+        for (std::size_t j = k; j < k + 8; ++j) {
+          x[j] = projective_to_u16(points[j].X);
+          y[j] = projective_to_u16(points[j].Y);
+          z[j] = projective_to_u16(points[j].Z);
+        }
+        continue;
+      }
+    }
+    tx = _mm256_srai_epi32(_mm256_slli_epi32(tx, 16), 16);
+    ty = _mm256_srai_epi32(_mm256_slli_epi32(ty, 16), 16);
+    tz = _mm256_srai_epi32(_mm256_slli_epi32(tz, 16), 16);
+    // Packing works within each 128-bit lane: x0-3 y0-3 | x4-7 y4-7, reordered to x0-7 | y0-7.
+    const __m256i xy = _mm256_permute4x64_epi64(_mm256_packs_epi32(tx, ty), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(tz, tz), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), _mm256_castsi256_si128(xy));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), _mm256_extracti128_si256(xy, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), _mm256_castsi256_si128(zz));
+  }
+  return k;
+}
+#endif
+}  // namespace detail
+
+// Projective points to three uint16 planes of n values by projective_to_u16: points[0 .. count-1]
+// become points first .. first+count-1 of the planes.
+inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::size_t first, std::size_t count,
+                                       std::uint16_t* planes) {
+  std::uint16_t* x = planes + first;
+  std::uint16_t* y = planes + n + first;
+  std::uint16_t* z = planes + 2 * n + first;
   auto exact = [&](std::size_t k) {
     x[k] = projective_to_u16(points[k].X);
     y[k] = projective_to_u16(points[k].Y);
     z[k] = projective_to_u16(points[k].Z);
   };
   std::size_t k = 0;
+#ifdef RGBD_HAVE_AVX2_PATH
+  if (detail::has_avx2()) k = detail::write_projective_avx2(points, count, x, y, z);
+#endif
 #ifdef __SSE2__
-  for (const std::size_t end = n / 8 * 8; k < end; k += 8) {
-    __m128 x_lo, y_lo, z_lo, x_hi, y_hi, z_hi;
+  const __m128i indefinite = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  for (const std::size_t end = count / 8 * 8; k < end; k += 8) {  // what the wider path left
+    __m128 x_lo, y_lo, z_lo, x_hi, y_hi, z_hi;  // points k..k+3, then k+4..k+7
     detail::load_four_points(points + k, x_lo, y_lo, z_lo);
     detail::load_four_points(points + k + 4, x_hi, y_hi, z_hi);
-    // Each plane falls back on its own; the exact path rewrites all three, with the same values.
-    if (!detail::store_eight_small(x_lo, x_hi, x + k) | !detail::store_eight_small(y_lo, y_hi, y + k) |
-        !detail::store_eight_small(z_lo, z_hi, z + k)) {
-      for (std::size_t j = k; j < k + 8; ++j) exact(j);
+    const __m128i tx_lo = _mm_cvttps_epi32(x_lo), ty_lo = _mm_cvttps_epi32(y_lo), tz_lo = _mm_cvttps_epi32(z_lo);
+    const __m128i tx_hi = _mm_cvttps_epi32(x_hi), ty_hi = _mm_cvttps_epi32(y_hi), tz_hi = _mm_cvttps_epi32(z_hi);
+    const __m128i any_indefinite = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(tx_lo, indefinite), _mm_cmpeq_epi32(ty_lo, indefinite)),
+                     _mm_or_si128(_mm_cmpeq_epi32(tz_lo, indefinite), _mm_cmpeq_epi32(tx_hi, indefinite))),
+        _mm_or_si128(_mm_cmpeq_epi32(ty_hi, indefinite), _mm_cmpeq_epi32(tz_hi, indefinite)));
+    // Only a truncation to 0x80000000 can be wrong; it is right for NaN and infinities (no sample).
+    if (_mm_movemask_epi8(any_indefinite) != 0) {
+      using detail::beyond_32_bits;
+      const __m128i beyond =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(beyond_32_bits(x_lo), beyond_32_bits(y_lo)),
+                                    _mm_or_si128(beyond_32_bits(z_lo), beyond_32_bits(x_hi))),
+                       _mm_or_si128(beyond_32_bits(y_hi), beyond_32_bits(z_hi)));
+      if (_mm_movemask_epi8(beyond) != 0) {
+        for (std::size_t j = k; j < k + 8; ++j) exact(j);
+        continue;
+      }
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), detail::low_halves(tx_lo, tx_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), detail::low_halves(ty_lo, ty_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), detail::low_halves(tz_lo, tz_hi));
   }
 #endif
-  for (; k < n; ++k) exact(k);
+  for (; k < count; ++k) exact(k);
+}
+
+inline void write_projective_to_planes(const XnPoint3D* points, std::size_t n, std::uint16_t* planes) {
+  write_projective_to_planes(points, n, 0, n, planes);
 }
 
 }  // namespace rgbd

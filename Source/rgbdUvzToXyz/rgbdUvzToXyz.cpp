@@ -1,14 +1,14 @@
 // rgbdUvzToXyz: turns a depth map into a map of real-world points through the sensor's depth node.
 //   xyz = rgbdUvzToXyz(handle, depth)
 // Element (r, c) of the M-by-N uint16 depth map is the projective point (c, r, depth); all points
-// go to OpenNI in one conversion, and the M-by-N-by-3 single result holds their X, Y and Z planes.
+// go through OpenNI's conversion, and the M-by-N-by-3 single result holds their X, Y and Z planes.
+// The points pass through a fixed block of working memory kept while the plug-in is loaded.
 #include <XnCppWrapper.h>
 
 #include <cstdint>
-#include <limits>
 
+#include "conversion_block.hpp"
 #include "mex_glue.hpp"
-#include "point_conversion.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -16,6 +16,9 @@ using namespace rgbd;
 namespace {
 
 constexpr const char* kFunction = "rgbdUvzToXyz";
+
+// Kept between calls and released with the plug-in: no call takes fresh memory for its points.
+PointBlock working_points;
 
 // The depth map must be real uint16, so that its data are exactly M*N 16-bit depths.
 void require_depth_map(const mxArray* map) {
@@ -40,23 +43,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t rows = mxGetM(map);
     const std::size_t columns = mxGetN(map);
     const std::size_t n = rows * columns;
-    if (n > std::numeric_limits<XnUInt32>::max()) {
-      throw Error("rgbd:invalidDepthMap", "the depth map has more points than one conversion can take.");
-    }
 
-    const mwSize dims[3] = {static_cast<mwSize>(rows), static_cast<mwSize>(columns), 3};
-    plhs[0] = mxCreateNumericArray(3, dims, mxSINGLE_CLASS, mxREAL);  // zero-filled
-
+    // Without a depth node the output stays zero; a conversion writes every element (zeros when
+    // OpenNI refuses it), so its output needs no zero-fill first.
     const XnNodeHandle depth_node = node_of(handle.objects.depth);
-    if (!handle.context_initialised || !handle.nodes.depth || depth_node == nullptr || n == 0) return;
+    const bool converts = handle.context_initialised && handle.nodes.depth && depth_node != nullptr && n > 0;
+    const mwSize dims[3] = {static_cast<mwSize>(rows), static_cast<mwSize>(columns), 3};
+    plhs[0] = new_numeric_output(3, dims, mxSINGLE_CLASS, converts);
+    if (!converts) return;
 
-    const PointArray projective = allocate_points(n);
-    const PointArray real_world = allocate_points(n);
-    fill_projective_from_depth(static_cast<const std::uint16_t*>(mxGetData(map)), rows, columns, projective.get());
-    if (xnConvertProjectiveToRealWorld(depth_node, static_cast<XnUInt32>(n), projective.get(), real_world.get()) !=
-        XN_STATUS_OK) {
-      return;  // a failed conversion leaves the zeros
-    }
-    write_points_to_planes(real_world.get(), n, static_cast<float*>(mxGetData(plhs[0])));
+    depth_to_real_world(depth_node, working_points, static_cast<const std::uint16_t*>(mxGetData(map)), rows, n,
+                        static_cast<float*>(mxGetData(plhs[0])));
   });
 }

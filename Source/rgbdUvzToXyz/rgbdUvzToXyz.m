@@ -2,8 +2,8 @@
 %
 %   xyz = rgbdUvzToXyz(h, depth)
 %
-%   Converts every element of the depth map through the depth node of the open sensor h, in one
-%   OpenNI projective-to-real-world conversion. Element (i, j) of depth is the projective point
+%   Converts every element of the depth map through the depth node of the open sensor h, with
+%   OpenNI's projective-to-real-world conversion (see Memory below). Element (i, j) of depth is the projective point
 %   (X = j-1, Y = i-1, Z = depth(i, j)): column and row count from 0, as OpenNI counts pixels. The
 %   map's size is not compared with the depth node's resolution: any map is converted all the same,
 %   element (i, j) as pixel (j-1, i-1).
@@ -26,7 +26,13 @@
 %       rgbd:invalidHandle      h is not a sensor handle
 %       rgbd:closedHandle       h was closed (or the toolbox was cleared since it was opened)
 %       rgbd:invalidDepthMap    depth is not a real uint16 array
-%       rgbd:outOfMemory        the working arrays (24 bytes per point) cannot be allocated
+%       rgbd:outOfMemory        the output cannot be allocated
+%
+%   Memory:
+%       The points pass through OpenNI in blocks of 4096, through a working block of 96 KiB that
+%       the function keeps from its first call until the toolbox is cleared (clear functions) or
+%       the host exits. No call takes further working memory, whatever the size of the map, and
+%       the results are the same as converting all points at once.
 %
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));

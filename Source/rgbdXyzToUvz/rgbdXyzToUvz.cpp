@@ -2,15 +2,15 @@
 // depth node.
 //   uvz = rgbdXyzToUvz(handle, xyz)
 // The M-by-N-by-3 single map (X, Y, Z planes, as rgbdUvzToXyz returns it) or an n-by-3 single list
-// of points (one point per row) goes to OpenNI in one conversion; the uint16 result has the input's
+// of points (one point per row) goes through OpenNI's conversion; the uint16 result has the input's
 // shape and holds each point's column, row and depth, truncated toward zero and kept modulo 65536.
+// The points pass through a fixed block of working memory kept while the plug-in is loaded.
 #include <XnCppWrapper.h>
 
 #include <cstdint>
-#include <limits>
 
+#include "conversion_block.hpp"
 #include "mex_glue.hpp"
-#include "point_conversion.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -18,6 +18,9 @@ using namespace rgbd;
 namespace {
 
 constexpr const char* kFunction = "rgbdXyzToUvz";
+
+// Kept between calls and released with the plug-in: no call takes fresh memory for its points.
+PointBlock working_points;
 
 // The number of points of the input, stored as three planes of n floats. Both accepted shapes keep
 // that layout: an M-by-N-by-3 map (n = M*N) and an n-by-3 list, whose columns are the planes.
@@ -44,24 +47,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
     const mxArray* points = prhs[1];
     const std::size_t n = require_points(points);
-    if (n > std::numeric_limits<XnUInt32>::max()) {
-      throw Error("rgbd:invalidPointMap", "the map has more points than one conversion can take.");
-    }
 
-    // The result takes the input's shape: [M, N, 3] or [n, 3].
-    plhs[0] = mxCreateNumericArray(mxGetNumberOfDimensions(points), mxGetDimensions(points), mxUINT16_CLASS,
-                                   mxREAL);  // zero-filled
-
+    // The result takes the input's shape: [M, N, 3] or [n, 3]. Without a depth node it stays zero;
+    // a conversion writes every element (zeros when OpenNI refuses it), so its output needs no
+    // zero-fill first.
     const XnNodeHandle depth_node = node_of(handle.objects.depth);
-    if (!handle.context_initialised || !handle.nodes.depth || depth_node == nullptr || n == 0) return;
+    const bool converts = handle.context_initialised && handle.nodes.depth && depth_node != nullptr && n > 0;
+    plhs[0] = new_numeric_output(mxGetNumberOfDimensions(points), mxGetDimensions(points), mxUINT16_CLASS, converts);
+    if (!converts) return;
 
-    const PointArray real_world = allocate_points(n);
-    const PointArray projective = allocate_points(n);
-    fill_points_from_planes(static_cast<const float*>(mxGetData(points)), n, real_world.get());
-    if (xnConvertRealWorldToProjective(depth_node, static_cast<XnUInt32>(n), real_world.get(),
-                                       projective.get()) != XN_STATUS_OK) {
-      return;  // a failed conversion leaves the zeros
-    }
-    write_projective_to_planes(projective.get(), n, static_cast<std::uint16_t*>(mxGetData(plhs[0])));
+    real_world_to_projective(depth_node, working_points, static_cast<const float*>(mxGetData(points)), n,
+                             static_cast<std::uint16_t*>(mxGetData(plhs[0])));
   });
 }

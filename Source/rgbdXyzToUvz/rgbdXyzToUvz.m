@@ -3,8 +3,8 @@
 %   uvz = rgbdXyzToUvz(h, xyz)
 %   uvz = rgbdXyzToUvz(h, points)
 %
-%   Converts every point through the depth node of the open sensor h, in one OpenNI
-%   real-world-to-projective conversion; the counterpart of rgbdUvzToXyz.
+%   Converts every point through the depth node of the open sensor h, with OpenNI's
+%   real-world-to-projective conversion (see Memory below); the counterpart of rgbdUvzToXyz.
 %
 %   Arguments:
 %       h        the sensor handle from rgbdOpen
@@ -30,7 +30,13 @@
 %       rgbd:invalidHandle      h is not a sensor handle
 %       rgbd:closedHandle       h was closed (or the toolbox was cleared since it was opened)
 %       rgbd:invalidPointMap    the points are not real single, or not M-by-N-by-3 or n-by-3
-%       rgbd:outOfMemory        the working arrays (24 bytes per point) cannot be allocated
+%       rgbd:outOfMemory        the output cannot be allocated
+%
+%   Memory:
+%       The points pass through OpenNI in blocks of 4096, through a working block of 96 KiB that
+%       the function keeps from its first call until the toolbox is cleared (clear functions) or
+%       the host exits. No call takes further working memory, whatever the size of the map, and
+%       the results are the same as converting all points at once.
 %
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));

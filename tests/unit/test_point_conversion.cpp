@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -103,6 +104,72 @@ TEST(PointConversion, EveryPassMatchesThePlainRuleWhateverTheCount) {
     rgbd::write_projective_to_planes(points.data(), n, stored.data());
     for (std::size_t i = 0; i < 3 * n; ++i) {
       ASSERT_EQ(stored[i], projective_to_u16(planes[i])) << n << " points, element " << i;
+    }
+  }
+}
+
+TEST(PointConversion, ProjectiveWriteBackFollowsTheRuleForAnyBits) {
+  // Random bit patterns (NaN, infinities, huge and tiny values) mixed with the rule's edges and
+  // ordinary pixels, so that every group of eight meets each path.
+  const float specials[] = {0.0f, -0.0f, 319.9f, -0.7f, -1.0f, -3.7f, 2147483648.0f, -2147483648.0f,
+                            2147483520.0f, 2147483904.0f, 549755813888.0f, 9223372036854775808.0f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  std::mt19937 random(15);
+  const std::size_t n = 100003;
+  std::vector<XnPoint3D> points(n);
+  float* values = &points[0].X;
+  for (std::size_t i = 0; i < 3 * n; ++i) {
+    const std::uint32_t bits = random();
+    std::memcpy(&values[i], &bits, sizeof bits);
+    if (i % 5 < 3) values[i] = float(int(random() % 5000)) - 500.5f;  // most groups take the fast path
+    if (i % 97 == 0) values[i] = specials[random() % (sizeof specials / sizeof specials[0])];
+  }
+  std::vector<std::uint16_t> stored(3 * n);
+  rgbd::write_projective_to_planes(points.data(), n, stored.data());
+  for (std::size_t k = 0; k < n; ++k) {
+    ASSERT_EQ(stored[k], projective_to_u16(points[k].X)) << "point " << k << " X " << points[k].X;
+    ASSERT_EQ(stored[n + k], projective_to_u16(points[k].Y)) << "point " << k << " Y " << points[k].Y;
+    ASSERT_EQ(stored[2 * n + k], projective_to_u16(points[k].Z)) << "point " << k << " Z " << points[k].Z;
+  }
+}
+
+TEST(PointConversion, APassOverAnyRangeDoesWhatTheWholePassDoesThere) {
+  const std::size_t rows = 13, columns = 11, n = rows * columns;
+  std::vector<std::uint16_t> depth(n);
+  std::vector<float> planes(3 * n);
+  for (std::size_t k = 0; k < n; ++k) depth[k] = static_cast<std::uint16_t>(40000 + 7 * k);
+  for (std::size_t i = 0; i < 3 * n; ++i) planes[i] = 0.25f * float(i) - 100.0f;
+  std::vector<XnPoint3D> whole_depth(n), whole_planes(n);
+  rgbd::fill_projective_from_depth(depth.data(), rows, columns, whole_depth.data());
+  rgbd::fill_points_from_planes(planes.data(), n, whole_planes.data());
+  std::vector<float> whole_back(3 * n);
+  std::vector<std::uint16_t> whole_stored(3 * n);
+  rgbd::write_points_to_planes(whole_planes.data(), n, whole_back.data());
+  rgbd::write_projective_to_planes(whole_planes.data(), n, whole_stored.data());
+
+  // Ranges starting mid-column and ending in another column, of every length up to 40.
+  for (std::size_t first = 0; first < n; first += 5) {
+    for (std::size_t count = 0; count <= 40 && first + count <= n; ++count) {
+      std::vector<XnPoint3D> part(count + 1, XnPoint3D{-9.f, -9.f, -9.f});
+      rgbd::fill_projective_from_depth(depth.data(), rows, first, count, part.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(std::memcmp(&part[i], &whole_depth[first + i], sizeof(XnPoint3D)), 0) << first << "+" << i;
+      }
+      ASSERT_EQ(part[count].X, -9.f) << "wrote past the range";
+      rgbd::fill_points_from_planes(planes.data(), n, first, count, part.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(std::memcmp(&part[i], &whole_planes[first + i], sizeof(XnPoint3D)), 0) << first << "+" << i;
+      }
+      std::vector<float> back(3 * n, -9.f);
+      std::vector<std::uint16_t> stored(3 * n, 9);
+      rgbd::write_points_to_planes(whole_planes.data() + first, n, first, count, back.data());
+      rgbd::write_projective_to_planes(whole_planes.data() + first, n, first, count, stored.data());
+      for (std::size_t i = 0; i < 3 * n; ++i) {
+        const bool inside = i % n >= first && i % n < first + count;
+        ASSERT_EQ(back[i], inside ? whole_back[i] : -9.f) << first << "+" << count << " element " << i;
+        ASSERT_EQ(stored[i], inside ? whole_stored[i] : 9) << first << "+" << count << " element " << i;
+      }
     }
   }
 }
