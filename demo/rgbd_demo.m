@@ -26,10 +26,13 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %
   %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz, rgbd_sample_recording.
   if nargin < 1 || isempty (mode), mode = 'recording'; end
+  if ~ischar (mode) || ~any (strcmp (mode, {'recording', 'sim', 'live'}))
+    error ('rgbd:invalidArgument', 'rgbd_demo: mode must be ''recording'', ''sim'' or ''live''.');
+  end
   if nargin < 2, data_dir = ''; end
   if nargin < 3 || isempty (out_dir), out_dir = fullfile (pwd, 'rgbd_demo'); end
   if ! exist (out_dir, 'dir') && ! mkdir (out_dir)
-    error ('rgbd_demo: cannot create the folder %s', out_dir);
+    error ('rgbd:cannotWrite', 'rgbd_demo: cannot create the folder %s', out_dir);
   end
   offscreen_plots ();
 
@@ -91,14 +94,14 @@ function text = describe_source (mode, data_dir)
     case 'recording', text = ['the recording ' recording_oni(data_dir)];
     case 'sim',       text = 'the simulated sensor';
     case 'live',      text = 'the first attached sensor';
-    otherwise, error ('rgbd_demo: mode must be ''recording'', ''sim'' or ''live''');
+    otherwise, error ('rgbd:invalidArgument', 'rgbd_demo: mode must be ''recording'', ''sim'' or ''live''.');
   end
 end
 
 function oni = recording_oni (data_dir)
   if isempty (data_dir)
     if ! exist ('rgbd_sample_recording')
-      error ('rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.xml');
+      error ('rgbd:noRecording', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.oni');
     end
     [folder, name] = fileparts (rgbd_sample_recording ());
   else
@@ -116,13 +119,13 @@ function h = open_sensor (mode, data_dir, with_colour)
     % an error when it cannot.
     oni = recording_oni (data_dir);
     if ! exist (oni, 'file')
-      error ('rgbd_demo: no recording at %s (build first: ./rgbd build)', oni);
+      error ('rgbd:noRecording', 'rgbd_demo: no recording at %s (build first: ./rgbd build)', oni);
     end
     h = rgbdOpen (oni);
     return;
   end
   if rgbdSensorCount () == 0
-    error ('rgbd_demo: no sensor found (see "Troubleshooting" in the README)');
+    error ('rgbd:sensorUnavailable', 'rgbd_demo: no sensor found (see "Troubleshooting" in the README)');
   end
   cfg = struct ('depth_node', struct ());
   if with_colour
@@ -140,7 +143,7 @@ function [frames, seconds, rgb, depth] = read_frames (h, frames_wanted)
   start = tic ();
   while frames < frames_wanted
     if ! rgbdSync (h, struct ('wait', 'all'))
-      error ('rgbd_demo: the sensor delivered no frame in time');
+      error ('rgbd:noFrame', 'rgbd_demo: the sensor delivered no frame in time');
     end
     [rgb, depth] = rgbdColor (h);
     frames += 1;
@@ -244,3 +247,9 @@ function file = write_point_cloud (xyz, rgb, depth, out_dir)
   print (f, file, '-dpng', '-r100');
   close (f);
 end
+
+%!error id=rgbd:invalidArgument rgbd_demo ('nonsense')
+
+%!demo
+%! % Pictures of frames of the bundled recording, written to a temporary folder.
+%! pictures = rgbd_demo ('recording', '', fullfile (tempdir (), 'rgbd_demo'))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Octave package tarball BUILD_DIR/dist/rgbd-VERSION.tar.gz from the sources:
-# DESCRIPTION, COPYING, INDEX, inst/ (contents page, demo, examples) and src/ (copies of the plug-in
-# sources and help texts, with a Makefile that "pkg install" runs). Prints the tarball's path.
+# DESCRIPTION, COPYING, NEWS, INDEX, PKG_ADD/PKG_DEL, inst/ (demo, examples and the toolbox's Octave
+# test files) and src/ (the plug-in, runtime, simulated sensor and recorder sources with their help
+# texts, and the Makefile that "pkg install" runs). Prints the tarball's path.
 set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -10,11 +11,15 @@ mkdir -p "$1/dist"
 DIST="$(cd "$1/dist" && pwd)"
 VERSION="$(sed -nE 's/^project\(rgbd_toolbox VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")"
 [ -n "$VERSION" ] || { echo "make_dist: no project version in CMakeLists.txt" >&2; exit 1; }
+# The release date is the newest NEWS entry's, so that a tarball made twice is the same.
+DATE="$(sed -nE "s/^Summary of changes in rgbd $VERSION \(([0-9-]+)\).*/\1/p" "$ROOT/NEWS" | head -1)"
+[ -n "$DATE" ] || { echo "make_dist: NEWS has no entry for version $VERSION" >&2; exit 1; }
 NAME="rgbd-$VERSION"
 STAGE="$(mktemp -d)"
 trap 'rm -rf "$STAGE"' EXIT
 PKG="$STAGE/$NAME"
-mkdir -p "$PKG/inst" "$PKG/src/common"
+mkdir -p "$PKG/inst/tests" "$PKG/src/common" "$PKG/src/simsensor/src" "$PKG/src/tools/rgbd_record" \
+         "$PKG/src/pkg/Contents"
 
 # Plug-ins: those whose source exists, each with its help text.
 plugins=()
@@ -27,28 +32,44 @@ for dir in "$ROOT"/Source/rgbd*/; do
   cp "$dir/$plugin.m" "$PKG/src/$plugin/" 2>/dev/null || true   # the Makefile puts it by the MEX file
 done
 cp "$ROOT"/Source/common/*.cpp "$ROOT"/Source/common/*.hpp "$PKG/src/common/"
+cp "$ROOT/simsensor/scene.hpp" "$PKG/src/simsensor/"
+cp "$ROOT"/simsensor/src/*.cpp "$ROOT"/simsensor/src/*.hpp "$PKG/src/simsensor/src/"
+cp "$ROOT"/tools/rgbd_record/*.cpp "$ROOT"/tools/rgbd_record/*.hpp "$PKG/src/tools/rgbd_record/"
 cp "$ROOT/packaging/Makefile" "$PKG/src/Makefile"
-cp "$ROOT/Source/Contents.m" "$ROOT"/demo/*.m "$ROOT"/examples/*.m "$PKG/inst/"
+mkdir -p "$PKG/src/pkg/private"
+cp "$ROOT"/Source/rgbd_*.m "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
+cp "$ROOT"/Source/private/*.m "$PKG/src/pkg/private/"
+cp "$ROOT/Source/Contents.m" "$PKG/src/pkg/Contents/"
+cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$PKG/"
+cp "$ROOT"/demo/*.m "$ROOT"/examples/*.m "$PKG/inst/"
+# The same test files as the source tree's, with the helpers they call; "pkg test" runs them from
+# their own folder, where it finds the helpers. Test files that use tools of the build folder
+# itself (benchmark plug-ins), which a package does not hold, stay in the source tree.
+for test_file in "$ROOT"/tests/octave/test_*.m; do
+  grep -q 'rgbd_test_path ("build")' "$test_file" || cp "$test_file" "$PKG/inst/tests/"
+done
+cp "$ROOT/tests/octave/rgbd_test_path.m" "$ROOT/tests/octave/rgbd_test_sensors.m" "$PKG/inst/tests/"
+cp "$ROOT/LICENSE" "$PKG/COPYING"
+cp "$ROOT/NEWS" "$PKG/NEWS"
 
 cat > "$PKG/DESCRIPTION" <<DESC
 Name: rgbd
 Version: $VERSION
-Date: $(date +%Y-%m-%d)
-Author: The RGB-D toolbox developers
-Maintainer: The RGB-D toolbox developers
+Date: $DATE
+Author: The rgbd toolbox authors
+Maintainer: The rgbd toolbox authors <rgbd-toolbox@users.noreply.github.com>
 Title: RGB-D sensors through OpenNI 1.x
-Description: MEX plug-ins that open RGB-D sensors (or OpenNI recordings) through OpenNI 1.x and
- return colour images, depth and infrared maps, real-world point maps and device properties as
- Octave arrays. Building needs the OpenNI 1.x development files (libopenni-dev) and g++.
+Description: MEX functions that open RGB-D sensors (depth cameras with colour
+ and infrared streams) or OpenNI recordings through OpenNI 1.x, and return
+ colour images, depth and infrared maps, real-world point maps and device
+ properties as Octave arrays. A simulated sensor and a recording come with the
+ package, so that everything can be tried without hardware.
+Categories: Image acquisition, Sensors
 Depends: octave (>= 7.0)
-License: see COPYING
+BuildRequires: libopenni-dev, g++
+SystemRequirements: libopenni0 (OpenNI 1.x), and for an attached sensor its OpenNI driver module
+License: BSD-3-Clause
 DESC
-
-if [ -f "$ROOT/COPYING" ]; then
-  cp "$ROOT/COPYING" "$PKG/COPYING"
-else
-  printf 'The licence of this toolbox has not been chosen yet.\n' > "$PKG/COPYING"
-fi
 
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
@@ -60,11 +81,15 @@ fi
   echo " rgbdUvzToXyz rgbdXyzToUvz"
   echo "Device properties"
   echo " rgbdReadParam rgbdWriteParam"
+  echo "Simulated sensor and recording"
+  echo " rgbd_simulated_sensor rgbd_sample_recording"
   echo "Demo and examples"
   echo -n " rgbd_demo"
   for f in "$ROOT"/examples/*.m; do echo -n " $(basename "$f" .m)"; done
   echo
 } > "$PKG/INDEX"
 
-tar -C "$STAGE" -czf "$DIST/$NAME.tar.gz" "$NAME"
+# Fixed owners, order and times: the same sources give the same tarball.
+tar -C "$STAGE" --sort=name --owner=0 --group=0 --numeric-owner --mtime="$DATE 00:00Z" \
+    -cf - "$NAME" | gzip -n > "$DIST/$NAME.tar.gz"
 echo "$DIST/$NAME.tar.gz (${#plugins[@]} plug-ins)"

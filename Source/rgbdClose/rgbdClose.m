@@ -21,3 +21,9 @@
 %       c = onCleanup(@() rgbdClose(h));
 %
 %   See also rgbdOpen, rgbdRecord.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdClose ()
+%!error id=rgbd:invalidHandle rgbdClose (42)
+%!error id=rgbd:invalidHandle rgbdClose (struct ('depth_obj', uint8 (1:8)))
+%!error id=rgbd:tooManyInputs rgbdClose (42, 1)

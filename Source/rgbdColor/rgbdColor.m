@@ -28,3 +28,19 @@
 %       rgbdClose(h);
 %
 %   See also rgbdSync, rgbdInfrared, rgbdUvzToXyz.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdColor ()
+%!error id=rgbd:invalidHandle rgbdColor (42)
+%!error id=rgbd:invalidHandle rgbdColor (struct ('depth_obj', uint8 (1:8)))
+%!error id=rgbd:tooManyInputs rgbdColor (42, 1)
+%!error id=rgbd:tooManyOutputs [a, b, c] = rgbdColor (42)
+
+%!demo
+%! % The colour image and the depth map of the bundled recording, side by side.
+%! h = rgbdOpen (rgbd_sample_recording ());
+%! rgbdSync (h);
+%! [rgb, depth] = rgbdColor (h);
+%! rgbdClose (h);
+%! subplot (1, 2, 1); image (rgb); axis image off; title ('colour');
+%! subplot (1, 2, 2); imagesc (depth); axis image off; colorbar (); title ('depth (mm)');

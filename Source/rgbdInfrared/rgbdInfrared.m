@@ -28,3 +28,10 @@
 %       rgbdClose(h);
 %
 %   See also rgbdSync, rgbdColor.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdInfrared ()
+%!error id=rgbd:invalidHandle rgbdInfrared (42)
+%!error id=rgbd:invalidHandle rgbdInfrared (struct ('depth_obj', uint8 (1:8)))
+%!error id=rgbd:tooManyInputs rgbdInfrared (42, 1)
+%!error id=rgbd:tooManyOutputs [a, b, c] = rgbdInfrared (42)

@@ -79,3 +79,20 @@
 %       rgbdClose(h);
 %
 %   See also rgbdClose, rgbdSync, rgbdColor, rgbdRecord, rgbdSensorCount, rgbd_sample_recording.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdOpen ()
+%!error id=rgbd:tooManyInputs rgbdOpen (struct (), 0, 1)
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdOpen (struct ())
+%!error id=rgbd:invalidArgument rgbdOpen (42)
+%!error id=rgbd:invalidArgument rgbdOpen (struct (), 'one')
+%!error id=rgbd:invalidConfig rgbdOpen (struct ('depth_node', struct ('width', '640')))
+
+%!demo
+%! % Open the recording that comes with the toolbox, read one frame, close it.
+%! h = rgbdOpen (rgbd_sample_recording ());
+%! rgbdSync (h);
+%! [rgb, depth] = rgbdColor (h);
+%! rgbdClose (h);
+%! fprintf ('colour %d x %d, depth from %d to %d mm\n', size (rgb, 2), size (rgb, 1), ...
+%!          min (depth(depth > 0)), max (depth(:)));

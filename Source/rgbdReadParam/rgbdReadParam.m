@@ -41,3 +41,19 @@
 %       rgbdClose(h);
 %
 %   See also rgbdWriteParam, rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdReadParam ()
+%!error id=rgbd:invalidHandle rgbdReadParam (42, 'Gain')
+%!error id=rgbd:invalidHandle rgbdReadParam (struct ('depth_obj', uint8 (1:8)), 'Gain')
+%!error id=rgbd:tooManyInputs rgbdReadParam (42, 'Gain', 1)
+
+%!demo
+%! % A few properties of a simulated sensor's depth node.
+%! rgbd_simulated_sensor (1);
+%! h = rgbdOpen (struct ('depth_node', struct ()));
+%! for name = {'Gain', 'ZPD', 'ZPPS', 'LDDIS'}
+%!   fprintf ('%-6s %g\n', name{1}, rgbdReadParam (h, name{1}));
+%! end
+%! fprintf ('S2D    %d entries\n', numel (rgbdReadParam (h, 'S2D')));
+%! rgbdClose (h);

@@ -49,3 +49,9 @@
 %       p = rgbdOpen('take1.oni', struct('repeat', 0));
 %
 %   See also rgbdOpen, rgbdSync, rgbdClose.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdRecord ()
+%!error id=rgbd:invalidHandle rgbdRecord (42, 'take.oni')
+%!error id=rgbd:invalidHandle rgbdRecord (struct ('depth_obj', uint8 (1:8)))
+%!error id=rgbd:tooManyInputs rgbdRecord (42, 'take.oni', struct ('overwrite', 1), 4)

@@ -25,3 +25,13 @@
 %       end
 %
 %   See also rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdSensorCount ()
+
+%!demo
+%! % Three simulated sensors, then the system's OpenNI modules again.
+%! rgbd_simulated_sensor (3);
+%! fprintf ('%d simulated sensors\n', rgbdSensorCount ());
+%! rgbd_simulated_sensor ('off');
+%! fprintf ('%d attached sensors\n', rgbdSensorCount ());

@@ -51,3 +51,9 @@
 %       rgbdClose(h);
 %
 %   See also rgbdColor, rgbdInfrared, rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdSync ()
+%!error id=rgbd:invalidHandle rgbdSync (42)
+%!error id=rgbd:invalidHandle rgbdSync (struct ('depth_obj', uint8 (1:8)))
+%!error id=rgbd:tooManyInputs rgbdSync (42, struct ('adjust_view_point', 1), 3)

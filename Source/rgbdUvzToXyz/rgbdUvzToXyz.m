@@ -45,3 +45,20 @@
 %       rgbdClose(h);
 %
 %   See also rgbdXyzToUvz, rgbdColor, rgbdInfrared, rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdUvzToXyz ()
+%!error id=rgbd:invalidHandle rgbdUvzToXyz (42, zeros (4, 'uint16'))
+%!error id=rgbd:invalidHandle rgbdUvzToXyz (struct ('depth_obj', uint8 (1:8)), zeros (4, 'uint16'))
+%!error id=rgbd:notEnoughInputs rgbdUvzToXyz (42)
+
+%!demo
+%! % Real-world points of one frame of the bundled recording, every eighth pixel.
+%! h = rgbdOpen (rgbd_sample_recording ());
+%! rgbdSync (h);
+%! [~, depth] = rgbdColor (h);
+%! xyz = rgbdUvzToXyz (h, depth);
+%! rgbdClose (h);
+%! x = xyz(1:8:end, 1:8:end, 1); y = xyz(1:8:end, 1:8:end, 2); z = xyz(1:8:end, 1:8:end, 3);
+%! plot3 (x(:), z(:), y(:), '.'); axis equal;
+%! xlabel ('X (mm)'); ylabel ('Z (mm)'); zlabel ('Y (mm)');

@@ -40,3 +40,9 @@
 %       rgbdClose(h);
 %
 %   See also rgbdReadParam, rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdWriteParam ()
+%!error id=rgbd:invalidHandle rgbdWriteParam (42, 'Gain', 50)
+%!error id=rgbd:invalidHandle rgbdWriteParam (struct ('depth_obj', uint8 (1:8)), 'Gain', 50)
+%!error id=rgbd:notEnoughInputs rgbdWriteParam (42, 'Gain')

@@ -44,3 +44,9 @@
 %       rgbdClose(h);
 %
 %   See also rgbdUvzToXyz, rgbdOpen.
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdXyzToUvz ()
+%!error id=rgbd:invalidHandle rgbdXyzToUvz (42, zeros (4, 3, 'single'))
+%!error id=rgbd:invalidHandle rgbdXyzToUvz (struct ('depth_obj', uint8 (1:8)), zeros (4, 3, 'single'))
+%!error id=rgbd:notEnoughInputs rgbdXyzToUvz (42)

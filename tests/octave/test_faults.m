@@ -154,7 +154,7 @@
 ## A refused open keeps nothing: many of them grow the heap no faster than OpenNI's own bare
 ## init/shutdown (rgbdSensorCount), plus the few hundred bytes OpenNI keeps per node it made.
 ## Refused for a node that cannot be created, and for a mode that a created node does not offer.
-%!test
+%!testif ; exist ("heap_in_use") == 3   # the heap probe comes with the build, not the package
 %! with_faults ("fail_create=ir", @() refused_opens_keep_nothing (cfg));
 %! refused_opens_keep_nothing (struct ("depth_node", struct (), "ir_node", struct ("fps", 5)));
 

@@ -1,6 +1,11 @@
 ## rgbd_simulated_sensor: pointing OpenNI at the toolbox folder's simulated sensor from inside the
 ## host, and back; the toolbox folder moved elsewhere, in an Octave started with no environment.
 
+## The folder the tests use: the build's toolbox folder, or an installed package's.
+%!function folder = toolbox_folder ()
+%!  folder = fileparts (which ("rgbd_simulated_sensor"));
+%!endfunction
+
 %!function restore_test_settings (install_path)
 %!  setenv ("OPEN_NI_INSTALL_PATH", install_path);
 %!  setenv ("RGBD_SIM_SENSORS", "1");
@@ -12,9 +17,10 @@
 %!test
 %! before = getenv ("OPEN_NI_INSTALL_PATH");
 %! unwind_protect
+%!   rgbd_simulated_sensor ("off");   # a test run before in this process may have turned it on
 %!   setenv ("OPEN_NI_INSTALL_PATH", "/where/the/system/had/it");
 %!   prefix = rgbd_simulated_sensor (3, "pacing", "fast");
-%!   assert (prefix, fullfile (rgbd_test_path ("build"), "rgbd", "simulated_sensor"));
+%!   assert (prefix, fullfile (toolbox_folder (), "simulated_sensor"));
 %!   assert (getenv ("OPEN_NI_INSTALL_PATH"), prefix);
 %!   assert (rgbdSensorCount (), 3);
 %!   rgbd_simulated_sensor (0);
@@ -78,7 +84,7 @@
 %! moved = fullfile (work, "moved toolbox", "rgbd");
 %! unwind_protect
 %!   mkdir (fileparts (moved));
-%!   [ok, message] = copyfile (fullfile (rgbd_test_path ("build"), "rgbd"), moved);
+%!   [ok, message] = copyfile (toolbox_folder (), moved);
 %!   assert (ok, message);
 %!   script = fullfile (work, "moved_check.m");
 %!   fid = fopen (script, "w");
@@ -105,7 +111,7 @@
 %!   assert (strncmp (parts{3}, moved, numel (moved)));
 %!   modules = fileread (fullfile (moved, "simulated_sensor", "var", "lib", "ni", "modules.xml"));
 %!   assert (! isempty (strfind (modules, fullfile (moved, "simulated_sensor", "libRgbdSimSensor.so"))));
-%!   assert (isempty (strfind (modules, rgbd_test_path ("build"))));
+%!   assert (isempty (strfind (modules, toolbox_folder ())));
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   if exist (work, "dir"), rmdir (work, "s"); end

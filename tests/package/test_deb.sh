@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# Builds the Debian package octave-rgbd (packaging/make_deb.sh), checks it with lintian (no errors
+# allowed), unpacks it into a temporary root (never the machine's own system), lets Octave find it
+# there as it finds installed Debian packages ("pkg rebuild" over the package folders), loads it
+# and counts the package's own simulated sensors.
+# usage: tests/package/test_deb.sh [BUILD_DIR]   (default $RGBD_BUILD_DIR or build/)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD="$(cd "${1:-${RGBD_BUILD_DIR:-$ROOT/build}}" && pwd)"
+
+deb="$(bash "$ROOT/packaging/make_deb.sh" "$BUILD" | tail -1)"
+echo "test_deb: built $(basename "$deb")"
+changes="$(ls "$(dirname "$deb")"/octave-rgbd_*.changes)"
+lintian_log="$(dirname "$deb")/lintian.log"
+lintian "$changes" >"$lintian_log" 2>&1 || true
+errors="$(grep -c '^E: ' "$lintian_log" || true)"
+warnings="$(grep -c '^W: ' "$lintian_log" || true)"
+echo "test_deb: lintian: $errors errors, $warnings warnings"
+[ "$errors" -eq 0 ] || { cat "$lintian_log"; exit 1; }
+
+TMP="$(mktemp -d)"
+trap 'rm -rf "$TMP"' EXIT
+dpkg-deb -x "$deb" "$TMP/root"
+export HOME="$TMP/home" TMPDIR="$TMP/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+unset OPEN_NI_INSTALL_PATH RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+cd "$TMP"
+octave-cli --no-history --no-init-file --quiet --eval "
+  pkg prefix '$TMP/root/usr/share/octave/packages' '$TMP/root/usr/lib/$multiarch/octave/packages';
+  pkg local_list '$TMP/octave_packages';
+  pkg global_list '$TMP/octave_packages_global';
+  pkg rebuild -global;
+  pkg load rgbd;
+  where = which ('rgbdSensorCount');
+  assert (strncmp (where, '$TMP/root/', numel ('$TMP/root/')), 'rgbdSensorCount comes from %s', where);
+  rgbd_simulated_sensor (3);
+  n = rgbdSensorCount ();
+  assert (n == 3, 'rgbdSensorCount gives %d, not 3', n);
+  h = rgbdOpen (rgbd_sample_recording ());
+  assert (rgbdSync (h), 'the bundled recording delivers no frame');
+  rgbdClose (h);
+  fprintf ('test_deb: unpacked package loads, counts %d simulated sensors and plays its recording\n', n);
+"
