@@ -18,6 +18,7 @@ function rgbd_build (out_dir, dry_run)
   openni_include = '/usr/include/ni';
 
   runtime_sources = {fullfile(common, 'sensor_runtime.cpp'), fullfile(common, 'sensor_recording.cpp'), ...
+                     fullfile(common, 'recording_check.cpp'), ...
                      fullfile(common, 'address_arena.cpp')};
   shared = dir (fullfile (common, '*.cpp'));
   shared_sources = setdiff (fullfile (common, {shared.name}), runtime_sources);
@@ -25,7 +26,7 @@ function rgbd_build (out_dir, dry_run)
   run_step (dry_run, @() mkdir_if_missing (out_dir), ['mkdir ' out_dir]);
   % OpenNI's headers pick the platform from GNU macros: gnu++17.
   runtime_command = sprintf (['g++ -std=gnu++17 -O2 -fPIC -shared -fvisibility=hidden -I%s -isystem %s %s ' ...
-      '-o %s -lOpenNI -Wl,-z,nodelete -Wl,-Bsymbolic'], common, openni_include, ...
+      '-o %s -lOpenNI -ltinyxml -Wl,-z,nodelete -Wl,-Bsymbolic'], common, openni_include, ...
       strjoin (runtime_sources, ' '), fullfile (out_dir, 'librgbd_runtime.so'));
   run_step (dry_run, @() run_shell (runtime_command), runtime_command);
 

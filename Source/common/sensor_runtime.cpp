@@ -12,8 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml.h>
+
 #include "address_arena.hpp"
 #include "sensor_recording.hpp"
+#include "recording_check.hpp"
 
 // The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
 // they are the calls whose semantics the handles rely on (a forced shutdown of the whole context).
@@ -215,6 +230,119 @@ std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
          " node.";
 }
 
+constexpr off_t kXmlSizeLimit = 16 << 20;
+
+// The XML file's text, read into pages of its own with a terminator after it; empty when the file
+// cannot be read.
+class XmlText {
+ public:
+  explicit XmlText(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kXmlSizeLimit) {
+      size_ = static_cast<std::size_t>(st.st_size) + 1;
+      void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p != MAP_FAILED) text_ = static_cast<char*>(p);  // zero-filled: terminated wherever reading stops
+      for (std::size_t done = 0; text_ != nullptr && done + 1 < size_;) {
+        const ssize_t got = ::read(fd, text_ + done, size_ - 1 - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+      }
+    }
+    ::close(fd);
+  }
+  ~XmlText() {
+    if (text_ != nullptr) ::munmap(text_, size_);
+  }
+  XmlText(const XmlText&) = delete;
+  XmlText& operator=(const XmlText&) = delete;
+  const char* text() const { return text_; }
+
+ private:
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Checks every recording the XML file names, as OpenNI's script reads them: the file attribute of
+// each Recording element under ProductionNodes. A file that does not parse is left to OpenNI.
+FileCheck check_named_recordings(const char* xml_path) {
+  struct stat st;
+  if (::stat(xml_path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kXmlSizeLimit) {
+    FileCheck too_large;
+    too_large.ok = false;
+    copy_text(too_large.error_id, "rgbd:badFile");
+    copy_text(too_large.message, (std::string("The XML file '") + xml_path +
+                                  "' is larger than 16 MiB, too large for an OpenNI XML file.").c_str());
+    return too_large;
+  }
+  const XmlText xml(xml_path);
+  if (xml.text() == nullptr) return FileCheck{};
+  TiXmlDocument doc;
+  doc.Parse(xml.text());
+  const TiXmlElement* root = doc.RootElement();
+  const TiXmlElement* nodes = root != nullptr ? root->FirstChildElement("ProductionNodes") : nullptr;
+  if (nodes == nullptr) return FileCheck{};
+  for (const TiXmlElement* rec = nodes->FirstChildElement("Recording"); rec != nullptr;
+       rec = rec->NextSiblingElement("Recording")) {
+    const char* file = rec->Attribute("file");
+    if (file == nullptr) continue;
+    const FileCheck named = files::check_input_file(file, "recording");
+    if (!named.ok) return named;
+    if (!named.exists) continue;  // OpenNI reports it
+    const FileCheck content = files::check_recording(file);
+    if (!content.ok) return content;
+  }
+  return FileCheck{};
+}
+
+// The descriptors of this process that are open on the file at path.
+std::set<int> descriptors_on(const char* path) {
+  std::set<int> found;
+  char wanted[PATH_MAX];
+  if (::realpath(path, wanted) == nullptr) return found;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return found;
+  while (const dirent* entry = ::readdir(fds)) {
+    char link[320], target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%s", entry->d_name);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::strcmp(target, wanted) == 0) found.insert(std::atoi(entry->d_name));
+  }
+  ::closedir(fds);
+  return found;
+}
+
+// Initialises the context from the file. When OpenNI runs out of memory on the way, the exception
+// passes through its parser, which then never closes the file: the descriptors it opened on the
+// XML file are closed here before the failure goes on.
+XnStatus init_from_xml(xn::Context& context, const char* path, xn::EnumerationErrors& errors) {
+  const std::set<int> before = descriptors_on(path);
+  try {
+    return context.InitFromXmlFile(path, &errors);
+  } catch (...) {
+    for (int fd : descriptors_on(path)) {
+      if (before.count(fd) == 0) ::close(fd);
+    }
+    throw;
+  }
+}
+
+// OpenNI's text for a failed enumeration, or a message of our own when its list is empty (OpenNI
+// then prints only its heading and blank lines).
+std::string describe_enumeration_errors(xn::EnumerationErrors& errors, XnStatus status, const char* path) {
+  if (errors.Begin() == errors.End()) {
+    return std::string("Open failed: ") + xnGetStatusString(status) +
+           "\n No installed OpenNI module offers a node that " + path + " asks for.\n";
+  }
+  char text[1024] = {0};
+  errors.ToString(text, sizeof text);
+  return std::string(text) + "\n";
+}
+
 // "The depth node of the sensor at index 1", to start a message about one node.
 std::string node_of_sensor(ListKind kind, std::int32_t index) {
   static const char* const names[kListCount] = {"image", "depth", "IR", "scene", "user", "hands"};
@@ -322,15 +450,31 @@ static void take_existing_nodes(xn::Context& context, const SensorObjects& objec
   context.StartGeneratingAll();
 }
 
+static OpenOutcome refused_by(const FileCheck& check) {
+  OpenOutcome outcome;
+  outcome.status = XN_STATUS_BAD_PARAM;
+  outcome.refused = true;
+  copy_text(outcome.error_id, check.error_id);
+  copy_text(outcome.message, check.message);
+  return outcome;
+}
+
 static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
+  // OpenNI would block for good on a pipe and runs out of memory on a directory; a damaged
+  // recording corrupts its memory. Such files are refused before OpenNI sees them.
+  const FileCheck xml_check = files::check_input_file(path, "XML file");
+  if (!xml_check.ok) return refused_by(xml_check);
+  if (xml_check.exists) {
+    const FileCheck recordings = check_named_recordings(path);
+    if (!recordings.ok) return refused_by(recordings);
+  }
+
   OpenOutcome outcome;
   xn::Context& context = *objects.context;
   xn::EnumerationErrors errors;
-  outcome.status = context.InitFromXmlFile(path, &errors);
+  outcome.status = init_from_xml(context, path, errors);
   if (outcome.status == XN_STATUS_NO_NODE_PRESENT) {
-    char text[1024] = {0};
-    errors.ToString(text, sizeof text);
-    copy_text(outcome.message, (std::string(text) + "\n").c_str());
+    copy_text(outcome.message, describe_enumeration_errors(errors, outcome.status, path).c_str());
     return outcome;
   }
   if (outcome.status != XN_STATUS_OK) {
@@ -342,18 +486,6 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
   take_existing_nodes(context, objects, outcome.flags);
   context.WaitAnyUpdateAll();
   return outcome;
-}
-
-// Why OpenNI's player must not be given path, or nullptr. The player trusts what it opens: the path
-// must name a regular file that can be read (a named pipe would block its open for good).
-// Every check of a recording's content before playback belongs here.
-static const char* unplayable_recording(const char* path) {
-  struct stat status;
-  if (stat(path, &status) != 0) return std::strerror(errno);
-  if (S_ISDIR(status.st_mode)) return "it is a folder";
-  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
-  if (access(path, R_OK) != 0) return std::strerror(errno);
-  return nullptr;
 }
 
 static OpenOutcome recording_route(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
@@ -368,9 +500,10 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
     return refuse("rgbd:fileInUse", std::string("'") + path + "' is still being recorded; stop that recording "
                                                               "with rgbdRecord(h) before playing the file.");
   }
-  if (const char* reason = unplayable_recording(path)) {
-    return refuse("rgbd:badFile", std::string("cannot play the recording '") + path + "': " + reason + ".");
-  }
+  // OpenNI's player trusts the file: anything but a regular, readable, undamaged recording is
+  // refused before it sees it.
+  const FileCheck check = files::check_recording(path);
+  if (!check.ok) return refused_by(check);
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   outcome.status = set.context.Init();

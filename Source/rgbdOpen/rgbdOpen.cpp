@@ -85,6 +85,16 @@ SensorConfig read_config(const mxArray* config) {
   return c;
 }
 
+// A path with a NUL in it would reach the file system cut at the NUL, naming another file.
+bool has_nul(const mxArray* text) {
+  const mxChar* chars = mxGetChars(text);
+  const std::size_t n = mxGetNumberOfElements(text);
+  for (std::size_t i = 0; chars != nullptr && i < n; ++i) {
+    if (chars[i] == 0) return true;
+  }
+  return false;
+}
+
 void put_flags_and_counts(mxArray* handle, bool initialised, const NodeFlags& f, std::int32_t index,
                           std::int32_t count) {
   handle_put_number(handle, "context_initialised", initialised ? 1 : 0);
@@ -132,6 +142,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::int32_t index = 0;
     if (path_route) {
       path = require_text(kFunction, prhs[0], "the XML file path");
+      if (has_nul(prhs[0])) {
+        throw Error("rgbd:badFile", "The file path '" + path + "...' contains a NUL character; no file can be named by it.");
+      }
       recording_route = names_recording(path);
       // An XML route's second argument is not read.
       if (recording_route && nrhs >= 2) playback = read_playback(prhs[1]);

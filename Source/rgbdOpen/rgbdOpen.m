@@ -62,14 +62,21 @@
 %       rgbd:invalidConfig       a width, height, fps or mirror that is not a real numeric scalar
 %       rgbd:invalidOptions      playback is not a 1-by-1 struct with only repeat and
 %                                playback_speed (real scalars, the speed 0 or more)
-%       rgbd:badFile             the recording cannot be played; the message says why
-%       rgbd:fileInUse           the recording is still being written by rgbdRecord
+%       rgbd:fileInUse           the .oni file is still being written by rgbdRecord
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
 %                                cannot provide (for example an index beyond the attached sensors),
 %                                or a node could not start generating; nothing stays open
 %       rgbd:modeUnavailable     a node does not offer the width, height and fps asked for, or
 %                                cannot mirror as asked; the message lists the modes it offers
 %                                (width x height at fps); nothing stays open
+%       rgbd:badFile             the XML file, or a recording it names, is not a regular readable
+%                                file (a directory, pipe or device), or the path holds a NUL; an
+%                                .oni file given itself is also refused when it does not exist
+%                                or OpenNI cannot play it; the message names the path and why
+%       rgbd:damagedRecording    the .oni file, or a recording the XML file names, is damaged; the
+%                                message gives the byte offset and the fault. Recordings are
+%                                checked before OpenNI reads them, because OpenNI's player trusts
+%                                the file's sizes
 %
 %   Example:
 %       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));

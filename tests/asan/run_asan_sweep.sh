@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the sweep (tests/octave/test_sweep.m) and the fault tests in Octave with the plug-ins and the
-# runtime built with AddressSanitizer. Octave itself is not instrumented, so libasan is preloaded.
+# Runs the sweep (tests/octave/test_sweep.m), the fault tests and the bad-file tests in Octave with
+# the plug-ins and the runtime built with AddressSanitizer. Octave itself is not instrumented, so libasan is preloaded.
 # Usage: tests/asan/run_asan_sweep.sh BUILD_DIR   (configured here with RGBD_SANITIZE=ON)
 # Exits non-zero when a test fails or ASan reports anything.
 set -euo pipefail
@@ -13,7 +13,7 @@ cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInf
   { cat "$BUILD/configure.log" >&2; exit 1; }
 # OpenNI writes an empty modules.xml where it finds none; the registration must then run again.
 grep -qs RgbdSimSensor "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" || rm -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml"
-targets=(RgbdSimSensorRegistration heap_in_use)
+targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do targets+=("$(basename "$cpp" .cpp)_octave"); done
 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >"$BUILD/asan-build.log" 2>&1 ||
   { tail -40 "$BUILD/asan-build.log" >&2; exit 1; }
@@ -28,7 +28,7 @@ export ASAN_OPTIONS="detect_leaks=0:alloc_dealloc_mismatch=0:new_delete_type_mis
 export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast
 
 status=0
-files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m")
+files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m")
 for file in "${files[@]}"; do
   out="$(cd "$ROOT/tests/octave" && LD_PRELOAD="$LIBASAN" octave-cli --no-history --no-init-file --quiet \
     --path "$BUILD/rgbd" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \

@@ -230,7 +230,7 @@
 %!   {fullfile(folder, "missing.oni")},              "rgbd:badFile"
 %!   {folder_named_oni(folder)},                     "rgbd:badFile"
 %!   {fifo},                                         "rgbd:badFile"
-%!   {text},                                         "rgbd:badFile"
+%!   {text},                                         "rgbd:damagedRecording"
 %!   {recording, 3},                                 "rgbd:invalidOptions"
 %!   {recording, struct("speed", 1)},                "rgbd:invalidOptions"
 %!   {recording, struct("playback_speed", -1)},      "rgbd:invalidOptions"

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Checks of files from outside before OpenNI opens them: input paths and the recording format.
+//
+// OpenNI's player trusts a recording's sizes and strings; a damaged one makes it read past its own
+// buffers. check_recording walks the file header and every record header and field block (never a
+// payload) and refuses anything the player could not read safely, naming the offset and the fault.
+// Only C-layout types cross this interface, as for the rest of the runtime library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef RGBD_RUNTIME_API
+#define RGBD_RUNTIME_API __attribute__((visibility("default")))
+#endif
+
+namespace rgbd {
+
+// The verdict on one file: ok, or the host error to raise ("rgbd:badFile" or
+// "rgbd:damagedRecording") and a message that names the path and what is wrong.
+struct FileCheck {
+  bool ok = true;
+  bool exists = true;        // false when nothing is at the path (left to OpenNI to report)
+  std::uint64_t offset = 0;  // for a damaged recording: where the fault is
+  char error_id[64] = {};
+  char message[1024] = {};
+};
+
+namespace files {
+
+// A path from outside must name a regular, readable file. A directory, pipe, device or socket is
+// refused with rgbd:badFile; a path where nothing exists is ok with exists = false. role says what
+// the file is for ("XML file", "recording") in the message.
+RGBD_RUNTIME_API FileCheck check_input_file(const char* path, const char* role);
+
+// Checks the recording at path: the path as check_input_file does (a missing file is refused too),
+// then the format. A damaged recording is refused with rgbd:damagedRecording.
+RGBD_RUNTIME_API FileCheck check_recording(const char* path);
+
+// The format check on a recording held in memory; name is used in the message.
+RGBD_RUNTIME_API FileCheck check_recording_bytes(const unsigned char* data, std::size_t size, const char* name);
+
+// The largest record the player can hold: its buffer size.
+constexpr std::uint64_t kPlayerRecordMaxSize = 121 + 1600 * 1200 * 3;
+
+}  // namespace files
+}  // namespace rgbd

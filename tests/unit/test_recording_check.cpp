@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// The input path checks and the recording checker, on good recordings and on damaged copies of one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording_check.hpp"
+
+using rgbd::FileCheck;
+namespace files = rgbd::files;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, &b[at], 4);
+  return v;
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); }
+void put64(Bytes& b, std::size_t at, std::uint64_t v) { std::memcpy(&b[at], &v, 8); }
+
+// Where each record of a (good) recording starts, to aim damage at.
+struct Record {
+  std::size_t offset;
+  std::uint32_t type, fields, payload;
+};
+std::vector<Record> records_of(const Bytes& b) {
+  std::vector<Record> records;
+  for (std::size_t pos = 24; pos + 28 <= b.size();) {
+    Record r{pos, get32(b, pos + 4), get32(b, pos + 12), get32(b, pos + 16)};
+    records.push_back(r);
+    pos += r.fields + r.payload;
+  }
+  return records;
+}
+const Record& first(const std::vector<Record>& records, std::uint32_t type, int skip = 0) {
+  for (const Record& r : records) {
+    if (r.type == type && skip-- == 0) return r;
+  }
+  throw std::runtime_error("no such record in the seed");
+}
+
+constexpr std::uint32_t kIntProperty = 3, kStringProperty = 5, kGeneralProperty = 6, kStateReady = 9, kNewData = 10,
+                        kEnd = 11, kNodeAdded = 13, kSeekTable = 14;
+
+std::string seed_path(const char* name) { return std::string(RGBD_SEED_DIR) + "/" + name + ".oni"; }
+
+FileCheck check(const Bytes& b) { return files::check_recording_bytes(b.data(), b.size(), "damaged.oni"); }
+
+TEST(RecordingCheck, AcceptsRecordingsOfOurRecorder) {
+  for (const char* name : {"all_streams", "depth_only", "depth_colour"}) {
+    const FileCheck c = files::check_recording(seed_path(name).c_str());
+    EXPECT_TRUE(c.ok) << name << ": " << c.message;
+  }
+  const FileCheck bundled = files::check_recording(RGBD_BUNDLED_RECORDING);
+  EXPECT_TRUE(bundled.ok) << bundled.message;
+}
+
+// One damage per fault the checker must see, each with the offset it must name.
+struct Damage {
+  const char* name;
+  std::function<std::size_t(Bytes&, const std::vector<Record>&)> apply;  // returns the expected offset
+  const char* fault;                                                      // part of the message
+};
+
+const std::vector<Damage>& damages() {
+  static const std::vector<Damage> table = {
+      {"shorter than the file header", [](Bytes& b, auto&) { b.resize(10); return 0; }, "shorter than"},
+      {"file magic", [](Bytes& b, auto&) { b[1] = 'X'; return 0; }, "NI10"},
+      {"format version too new", [](Bytes& b, auto&) { b[5] = 9; return 4; }, "format version"},
+      {"largest node ID", [](Bytes& b, auto&) { put32(b, 20, 0xFFFFFFFFu); return 20; }, "largest node ID"},
+      {"record magic", [](Bytes& b, auto& r) { b[first(r, kNewData).offset] ^= 0xFF; return first(r, kNewData).offset; },
+       "record magic"},
+      {"record type", [](Bytes& b, auto& r) { put32(b, r[3].offset + 4, 99); return r[3].offset + 4; }, "type 99"},
+      {"node ID above the largest",
+       [](Bytes& b, auto& r) { put32(b, first(r, kNewData).offset + 8, 77); return first(r, kNewData).offset + 8; },
+       "node ID 77"},
+      // The adversarial run's first fault: a frame record claiming 2 GB of fields.
+      {"fields size 0x7fffffff",
+       [](Bytes& b, auto& r) {
+         put32(b, first(r, kNewData, 1).offset + 12, 0x7FFFFFFF);
+         return first(r, kNewData, 1).offset + 12;
+       },
+       "fields size 2147483647"},
+      {"fields size below the header",
+       [](Bytes& b, auto& r) { put32(b, r[2].offset + 12, 4); return r[2].offset + 12; }, "fields size 4"},
+      {"fields and payload wrap 32 bits",
+       [](Bytes& b, auto& r) {
+         put32(b, first(r, kNewData).offset + 16, 0xFFFFFFF0u);
+         return first(r, kNewData).offset + 16;
+       },
+       "larger than the player's buffer"},
+      {"record past the end of the file",
+       [](Bytes& b, auto& r) {
+         const Record& data = first(r, kNewData);
+         b.resize(data.offset + data.fields + data.payload / 2);
+         return data.offset + 12;
+       },
+       "past the end of the file"},
+      {"no end record",
+       [](Bytes& b, auto& r) { b.resize(first(r, kEnd).offset); return first(r, kEnd).offset; }, "no end record"},
+      {"undo position inside a record",
+       [](Bytes& b, auto& r) {
+         put64(b, first(r, kNewData, 1).offset + 20, r[1].offset + 3);
+         return first(r, kNewData, 1).offset + 20;
+       },
+       "undo position"},
+      // The adversarial run's second fault: a property name that loses its terminator.
+      {"property name without terminator",
+       [](Bytes& b, auto& r) {
+         const Record& p = first(r, kIntProperty);
+         b[p.offset + 28 + 4 + get32(b, p.offset + 28) - 1] = 'x';
+         return p.offset + 28;
+       },
+       "not a terminated string"},
+      {"property name length past the record",
+       [](Bytes& b, auto& r) {
+         const Record& p = first(r, kIntProperty);
+         put32(b, p.offset + 28, 5000);
+         return p.offset + 28;
+       },
+       "not a terminated string"},
+      {"integer property of 4 bytes",
+       [](Bytes& b, auto& r) {
+         const Record& p = first(r, kIntProperty);
+         const std::size_t size_at = p.offset + 28 + 4 + get32(b, p.offset + 28);
+         put32(b, size_at, 4);
+         return size_at;
+       },
+       "not 8 bytes"},
+      {"string property without terminator",
+       [](Bytes& b, auto& r) {  // an integer property made a text one, its 8 bytes all letters
+         const Record& p = first(r, kIntProperty);
+         put32(b, p.offset + 4, kStringProperty);
+         const std::size_t data_at = p.offset + 28 + 4 + get32(b, p.offset + 28) + 4;
+         std::memset(&b[data_at], 'x', 8);
+         return data_at;
+       },
+       "text value"},
+      {"general property value past the record",
+       [](Bytes& b, auto& r) {
+         const Record& p = first(r, kGeneralProperty);
+         const std::size_t size_at = p.offset + 28 + 4 + get32(b, p.offset + 28);
+         put32(b, size_at, 1u << 20);
+         return size_at;
+       },
+       "runs past"},
+      {"node type not defined",
+       [](Bytes& b, auto& r) {
+         const Record& n = first(r, kNodeAdded);
+         const std::size_t type_at = n.offset + 28 + 4 + get32(b, n.offset + 28);
+         put32(b, type_at, 200);
+         return type_at;
+       },
+       "node type"},
+      {"node added twice",
+       [](Bytes& b, auto& r) {
+         const Record& second = first(r, kNodeAdded, 1);
+         put32(b, second.offset + 8, get32(b, first(r, kNodeAdded).offset + 8));
+         return second.offset;
+       },
+       "added again"},
+      {"node never ready",
+       [](Bytes& b, auto& r) {
+         put32(b, first(r, kStateReady).offset + 4, kSeekTable);  // a seek table record instead
+         return first(r, kEnd).offset;
+       },
+       "never becomes ready"},
+      {"seek table position",
+       [](Bytes& b, auto& r) {
+         for (int k = 0;; ++k) {  // the first node with frames has a seek table
+           const Record& n = first(r, kNodeAdded, k);
+           if (get32(b, n.offset + 28 + 4 + get32(b, n.offset + 28) + 8) == 0) continue;
+           put64(b, n.offset + n.fields - 8, 24);
+           return n.offset;
+         }
+       },
+       "seek table"},
+  };
+  return table;
+}
+
+TEST(RecordingCheck, RefusesEachDamageNamingItsOffset) {
+  const Bytes good = read_file(seed_path("all_streams"));
+  ASSERT_GT(good.size(), 1000u);
+  const std::vector<Record> records = records_of(good);
+  for (const Damage& d : damages()) {
+    Bytes damaged = good;
+    const std::size_t offset = d.apply(damaged, records);
+    const FileCheck c = check(damaged);
+    EXPECT_FALSE(c.ok) << d.name;
+    EXPECT_STREQ(c.error_id, "rgbd:damagedRecording") << d.name;
+    EXPECT_EQ(c.offset, offset) << d.name << ": " << c.message;
+    EXPECT_NE(std::strstr(c.message, d.fault), nullptr) << d.name << ": " << c.message;
+    EXPECT_NE(std::strstr(c.message, ("at byte " + std::to_string(offset)).c_str()), nullptr) << c.message;
+  }
+}
+
+// Inputs that made OpenNI's player crash in fuzz runs, each written as a change to a seed recording:
+// "name seed record offset hex" sets the bytes at offset within record (0: the file header) of the
+// seed, "name seed record truncate" cuts the file at that record's start.
+TEST(RecordingCheck, RefusesEveryInputThatCrashedThePlayer) {
+  std::ifstream table(RGBD_FUZZ_REGRESSIONS);
+  ASSERT_TRUE(table.good());
+  std::string line;
+  int cases = 0;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, seed, what;
+    std::size_t record = 0;
+    fields >> name >> seed >> record >> what;
+    Bytes bytes = read_file(seed_path(seed.c_str()));
+    const std::vector<Record> records = records_of(bytes);
+    ASSERT_LE(record, records.size()) << name;
+    const std::size_t base = record == 0 ? 0 : records[record - 1].offset;
+    if (what == "truncate") {
+      bytes.resize(base);
+    } else {
+      std::string hex;
+      fields >> hex;
+      const std::size_t at = base + std::stoul(what);
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        ASSERT_LT(at + i / 2, bytes.size()) << name;
+        bytes[at + i / 2] = static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16));
+      }
+    }
+    const FileCheck c = check(bytes);
+    EXPECT_FALSE(c.ok) << name;
+    ++cases;
+  }
+  EXPECT_GT(cases, 0);
+}
+
+TEST(InputFileCheck, RefusesWhatIsNotARegularFile) {
+  const std::string dir = ::testing::TempDir() + "rgbd_input_check";
+  ::mkdir(dir.c_str(), 0700);
+  const std::string fifo = dir + "/pipe";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* problem;
+  } cases[] = {{dir, "is a directory"}, {fifo, "is a named pipe"}, {"/dev/null", "is a device"}};
+  for (const auto& c : cases) {
+    const FileCheck file = files::check_input_file(c.path.c_str(), "XML file");
+    EXPECT_FALSE(file.ok) << c.path;
+    EXPECT_STREQ(file.error_id, "rgbd:badFile");
+    EXPECT_NE(std::strstr(file.message, c.path.c_str()), nullptr) << file.message;
+    EXPECT_NE(std::strstr(file.message, c.problem), nullptr) << file.message;
+    // The recording check refuses the same paths without opening them (a pipe would block).
+    EXPECT_STREQ(files::check_recording(c.path.c_str()).error_id, "rgbd:badFile");
+  }
+  const FileCheck missing = files::check_input_file((dir + "/none.xml").c_str(), "XML file");
+  EXPECT_TRUE(missing.ok);
+  EXPECT_FALSE(missing.exists);
+  EXPECT_STREQ(files::check_recording((dir + "/none.oni").c_str()).error_id, "rgbd:badFile");
+  ::unlink(fifo.c_str());
+  ::rmdir(dir.c_str());
+}
+
+}  // namespace
