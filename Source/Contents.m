@@ -15,6 +15,7 @@
 %   rgbdSync               - Wait for new frames and latch them (optionally align depth to colour).
 %   rgbdColor              - Colour image and depth map last latched.
 %   rgbdInfrared           - Infrared map and, on request, depth map last latched.
+%   rgbdFrameInfo          - Frame IDs, timestamps and sizes of the frames last latched.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).

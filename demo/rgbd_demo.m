@@ -138,11 +138,12 @@ function h = open_sensor (mode, data_dir, with_colour)
 end
 
 function [frames, seconds, rgb, depth] = read_frames (h, frames_wanted)
+  every_frame = struct ('wait', 'all');   % every frame of the sensor or the recording, in order
   rgbdSync (h, struct ('adjust_view_point', 0, 'wait', 'all'));
   frames = 0;
   start = tic ();
   while frames < frames_wanted
-    if ! rgbdSync (h, struct ('wait', 'all'))
+    if ! rgbdSync (h, every_frame)
       error ('rgbd:noFrame', 'rgbd_demo: the sensor delivered no frame in time');
     end
     [rgb, depth] = rgbdColor (h);

@@ -25,7 +25,7 @@ for frame = 1:300
   if ! ishghandle (fig)
     break;                               % the window was closed
   end
-  rgbdSync (sensor);
+  rgbdSync (sensor, struct ('wait', 'all'));   % every frame, at the sensor's full rate
   [~, depth] = rgbdInfrared (sensor);
   set (picture, 'cdata', depth);
   title (sprintf ('frame %d, centre %d mm', frame, depth(ceil (end / 2), ceil (end / 2))));

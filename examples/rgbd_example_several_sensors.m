@@ -16,7 +16,8 @@ for k = 0:n - 1
 end
 
 if n > 0
-  rgbdSync (sensors{1});                 % one sync latches new frames of every sensor of the set
+  % One sync per loop, on any handle of the set, latches new frames of every sensor of the set.
+  rgbdSync (sensors{1}, struct ('wait', 'all'));
 end
 for k = 1:n
   [rgb, depth] = rgbdColor (sensors{k});

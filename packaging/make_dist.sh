@@ -76,7 +76,7 @@ DESC
   echo "Opening and closing"
   echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
   echo "Coordinates"
   echo " rgbdUvzToXyz rgbdXyzToUvz"
   echo "Device properties"

@@ -50,6 +50,7 @@ struct ContextSet {
   xn::Player player;  // plays the file of a set opened from a recording
   std::array<xn::NodeInfoList, kListCount> lists;
   int live_opens = 0;
+  bool last_latch_failed = false;  // the set's last wait delivered nothing
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
                              // later configuration opens may join it
   std::uint64_t started = 0;  // order of creation among all sets: the latest is joined first
@@ -228,6 +229,26 @@ std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
   }
   return std::string("The sensor at index ") + std::to_string(index) + " could not create " + kind_name(kind) +
          " node.";
+}
+
+// Asks the device to pair the depth and image frames of one instant; false, with the reason in
+// why, when it cannot.
+bool frame_sync(xn::DepthGenerator& depth, xn::ImageGenerator& image, std::string& why) {
+  if (!depth.IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC)) {
+    why = "its depth node offers no frame sync";
+    return false;
+  }
+  xn::FrameSyncCapability sync = depth.GetFrameSyncCap();
+  if (!sync.CanFrameSyncWith(image)) {
+    why = "its depth node cannot frame-sync with its image node in the modes asked for (try the same fps for both)";
+    return false;
+  }
+  const XnStatus status = sync.FrameSyncWith(image);
+  if (status != XN_STATUS_OK) {
+    why = std::string("frame sync failed: ") + xnGetStatusString(status);
+    return false;
+  }
+  return true;
 }
 
 constexpr off_t kXmlSizeLimit = 16 << 20;
@@ -484,7 +505,11 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
     return outcome;
   }
   take_existing_nodes(context, objects, outcome.flags);
-  context.WaitAnyUpdateAll();
+  // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
+  // there would latch the first recorded stream alone and leave it one frame ahead of the others
+  // for the whole playback.
+  xn::Player player;
+  if (context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) != XN_STATUS_OK) context.WaitAnyUpdateAll();
   return outcome;
 }
 
@@ -578,6 +603,13 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     node.flag = true;
   }
 
+  std::string unsynced;
+  if (config.frame_sync && flags.depth && flags.image && !frame_sync(*objects.depth, *objects.image, unsynced)) {
+    return refuse_with("rgbd:frameSyncUnavailable", "The sensor at index " + std::to_string(index) +
+                                                         " cannot pair its depth and image frames: " + unsynced +
+                                                         ". Open it without frame_sync.");
+  }
+
   if (config.hands.requested) {
     const int entries = select_sensor(set.lists[kHandsList], context, *objects.hands, index, found);
     if (!objects.hands->IsValid()) return refuse(kHandsList, entries);
@@ -627,6 +659,15 @@ OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& c
 }
 
 bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
+
+void note_latch(const SensorObjects& objects, bool latched) {
+  if (OpenRecord* record = find_live(objects)) record->set->last_latch_failed = !latched;
+}
+
+bool last_latch_failed(const SensorObjects& objects) {
+  const OpenRecord* record = find_live(objects);
+  return record != nullptr && record->set->last_latch_failed;
+}
 
 int live_handles_sharing(const xn::Context* context) {
   for (ContextSet* set : registry().sets) {

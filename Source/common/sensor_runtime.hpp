@@ -67,6 +67,7 @@ struct NodeRequest {
 // The nodes a configuration struct asks for; a kind that is not requested is not opened.
 struct SensorConfig {
   NodeRequest image, depth, ir, scene, hands, user;
+  bool frame_sync = false;  // pair depth and image frames of one instant (when both are opened)
 };
 
 // Outcome of one route of an open.
@@ -138,6 +139,12 @@ RGBD_RUNTIME_API bool stop_recording(const SensorObjects& objects);
 
 // True when objects are exactly the objects of one live open.
 RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);
+
+// What the last latch of a live open's set delivered: rgbdSync notes it, so that a failed wait
+// (a stalled sensor, the end of a recording) is not taken for new frames: OpenNI keeps the
+// previous latch's new-data marks when a wait fails.
+RGBD_RUNTIME_API void note_latch(const SensorObjects& objects, bool latched);
+RGBD_RUNTIME_API bool last_latch_failed(const SensorObjects& objects);
 
 // Number of live opens that share the context object of objects (0 when it is not live).
 RGBD_RUNTIME_API int live_handles_sharing(const xn::Context* context);

@@ -82,6 +82,14 @@ SensorConfig read_config(const mxArray* config) {
   c.scene = node_request(config, "scene_node");
   c.hands = node_request(config, "hands_node");
   c.user = node_request(config, "user_node");
+  if (mxIsStruct(config) && mxGetNumberOfElements(config) > 0) {
+    if (const mxArray* flag = mxGetField(config, 0, "frame_sync")) {
+      if (!is_real_scalar(flag)) {
+        throw Error("rgbd:invalidConfig", "frame_sync must be a real numeric or logical scalar.");
+      }
+      c.frame_sync = mxGetScalar(flag) != 0.0;  // NaN is on, as for mirror
+    }
+  }
   return c;
 }
 

@@ -40,9 +40,19 @@
 %   A node that cannot mirror at all (a scene node follows its depth node) keeps its own mirroring
 %   when mirror is left out, and refuses an explicit mirror field.
 %   To open several sensors that share one OpenNI context, open index 0 first, then 1, 2, ... with
-%   the same struct: their handles share ni_context_obj and report num_sensors. An open with an
-%   index other than 0 joins the most recent such set that still has an open handle, whatever XML
-%   files were opened in between (each XML open has a context of its own).
+%   the same struct: their handles share ni_context_obj and report num_sensors, and one rgbdSync
+%   on any of them latches every sensor of the set. An open with an index other than 0 joins the
+%   most recent such set that still has an open handle, whatever XML files were opened in between
+%   (each XML open has a context of its own).
+%
+%   The top-level field frame_sync (a real numeric or logical scalar; set when not 0) asks the
+%   sensor to pair its depth and image frames through OpenNI's frame-sync capability when both
+%   nodes are opened: every rgbdSync then latches depth and colour of one instant, with equal
+%   frame_id and timestamp in rgbdFrameInfo. Without both nodes it has nothing to pair and is
+%   ignored. A sensor that cannot frame-sync (or not in the modes asked for: give both the same
+%   fps) refuses the open with rgbd:frameSyncUnavailable. In an OpenNI XML file, the element
+%   <FrameSync>Depth</FrameSync> (the depth node's name) in the image node's <Configuration> asks
+%   OpenNI for the same.
 %
 %   The handle h is a struct; treat it as opaque and pass it to the other rgbd functions:
 %       ni_context_obj, depth_obj, image_obj, ir_obj, user_obj, scene_obj, hands_obj,
@@ -59,7 +69,8 @@
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
 %       rgbd:invalidArgument     the first argument is neither a path nor a struct, or the sensor
 %                                index is not a real numeric scalar
-%       rgbd:invalidConfig       a width, height, fps or mirror that is not a real numeric scalar
+%       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that is not a real
+%                                numeric scalar
 %       rgbd:invalidOptions      playback is not a 1-by-1 struct with only repeat and
 %                                playback_speed (real scalars, the speed 0 or more)
 %       rgbd:fileInUse           the .oni file is still being written by rgbdRecord
@@ -69,6 +80,8 @@
 %       rgbd:modeUnavailable     a node does not offer the width, height and fps asked for, or
 %                                cannot mirror as asked; the message lists the modes it offers
 %                                (width x height at fps); nothing stays open
+%       rgbd:frameSyncUnavailable   frame_sync is set and the sensor cannot pair its depth and
+%                                image frames; nothing stays open
 %       rgbd:badFile             the XML file, or a recording it names, is not a regular readable
 %                                file (a directory, pipe or device), or the path holds a NUL; an
 %                                .oni file given itself is also refused when it does not exist
@@ -85,7 +98,7 @@
 %       [rgb, depth] = rgbdColor(h);
 %       rgbdClose(h);
 %
-%   See also rgbdClose, rgbdSync, rgbdColor, rgbdRecord, rgbdSensorCount, rgbd_sample_recording.
+%   See also rgbdClose, rgbdSync, rgbdColor, rgbdFrameInfo, rgbdRecord, rgbdSensorCount, rgbd_sample_recording.
 
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdOpen ()

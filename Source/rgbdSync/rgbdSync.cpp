@@ -115,7 +115,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     bool latched = false;
     XnContext* context = o.context != nullptr ? o.context->GetUnderlyingObject() : nullptr;
-    if (handle.context_initialised && context != nullptr) latched = wait_and_latch(context, options.wait);
+    if (handle.context_initialised && context != nullptr) {
+      latched = wait_and_latch(context, options.wait);
+      runtime::note_latch(o, latched);
+    }
     if (nlhs >= 1) plhs[0] = mxCreateLogicalScalar(latched);
   });
 }

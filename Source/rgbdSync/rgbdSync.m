@@ -7,7 +7,9 @@
 %   Waits until the sensor's generators have new data and latches it, so that rgbdColor and
 %   rgbdInfrared return the new frames. It is the only function that moves the frames on: without
 %   it, those functions return the same pictures call after call. The handles of a set of sensors
-%   share one OpenNI context, so one rgbdSync latches new frames of every sensor of the set.
+%   share one OpenNI context, so one rgbdSync per loop, on any handle of the set, latches new
+%   frames of every sensor of the set (a sync per sensor would wait once per sensor). rgbdFrameInfo
+%   tells which frames were latched.
 %
 %   options is a struct with the field adjust_view_point, the field wait, or both (other fields
 %   are ignored; a missing field keeps what a call without options does for it).
@@ -27,11 +29,13 @@
 %               frame. Choose it to read every frame: a live sensor's full frame rate, and every
 %               frame of a recording in order, none skipped and none twice.
 %       'any'   returns as soon as any stream has a new frame: the lowest latency, but the
-%               other streams may still hold their previous frame.
+%               other streams may still hold their previous frame (rgbdFrameInfo's is_new
+%               tells which streams got one).
 %
 %   latched (logical, only when asked for) is true when the waits delivered new data, false
-%   when the sensor delivered none in time (a stalled sensor, not a still scene) or the sensor
-%   was never opened. Without an output, nothing is returned and nothing is printed.
+%   when the sensor delivered none in time (a stalled sensor, not a still scene), at the end of a
+%   recording that does not repeat, or when the sensor was never opened. Without an output,
+%   nothing is returned and nothing is printed.
 %
 %   A handle whose open failed (context_initialised 0) makes rgbdSync return at once.
 %
@@ -50,7 +54,7 @@
 %       end
 %       rgbdClose(h);
 %
-%   See also rgbdColor, rgbdInfrared, rgbdOpen.
+%   See also rgbdFrameInfo, rgbdColor, rgbdInfrared, rgbdOpen.
 
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdSync ()

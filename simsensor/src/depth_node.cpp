@@ -5,7 +5,7 @@
 
 namespace rgbd_sim {
 
-DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, settings, depthModes()) {
+DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::Depth, settings, depthModes()) {
   resizeBuffer();
 }
 

@@ -1,12 +1,14 @@
-// Paces a generator at its mode's frame rate: a worker thread marks a frame as due and tells
-// OpenNI through the node's new-data handlers. In fast pacing there is no thread and a frame is
-// always due while generating.
+// Paces a generator at its mode's frame rate on the sensor's clock. A run of frames has an epoch
+// and a first number: frame n is taken at epoch + (n - first) * period, and from then on it is
+// the newest frame due. A worker thread tells OpenNI through the node's new-data handlers when a
+// frame falls due. In fast pacing there is no thread: a frame is due whenever one is asked for.
 #pragma once
 
 #include "callback_list.hpp"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -14,29 +16,48 @@ namespace rgbd_sim {
 
 class FramePacer {
  public:
+  using Clock = std::chrono::steady_clock;
+
+  // When a run's frames are taken; two pacers with equal timings take their frames at the same
+  // instants under the same numbers.
+  struct Timing {
+    Clock::time_point epoch;
+    Clock::duration period;
+    std::uint32_t first = 0;  // the number of the frame taken at the epoch itself
+  };
+
   FramePacer(bool paced, CallbackList& newDataHandlers) : paced_(paced), handlers_(newDataHandlers) {}
   ~FramePacer() { stop(); }
   FramePacer(const FramePacer&) = delete;
   FramePacer& operator=(const FramePacer&) = delete;
 
-  void start(unsigned fps);
+  // A timing on the module's clock that takes its frames at origin + (k + phase) * period, from
+  // the next such instant on, numbered on from `lastFrame`. Pacers of one rate and phase take
+  // their frames at the same instants.
+  static Timing startingNow(unsigned fps, double phase, std::uint32_t lastFrame);
+
+  // (Re)starts the run with this timing.
+  void start(const Timing& timing);
   // Joins the worker; must run before the node that owns the handlers goes away.
   void stop();
   bool running() const { return running_; }
-  bool frameDue();
-  // Consumes the due frame, if any; returns whether there was one.
-  bool takeFrame();
+  bool paced() const { return paced_; }
+  const Timing& timing() const { return timing_; }
+  // The newest frame due now (paced pacing only): timing().first before the first one.
+  std::uint32_t newestFrame() const;
+  // Microseconds from the module's clock origin to the instant frame n is taken.
+  std::uint64_t timestampOf(std::uint32_t frame) const;
 
  private:
-  void run(unsigned fps);
+  void run();
 
   const bool paced_;
   CallbackList& handlers_;
   bool running_ = false;
+  Timing timing_{Clock::now(), std::chrono::milliseconds(33), 0};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool quit_ = false;
-  bool due_ = false;
   std::thread worker_;
 };
 

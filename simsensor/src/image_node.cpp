@@ -16,7 +16,7 @@ std::uint8_t clampByte(double value) { return static_cast<std::uint8_t>(std::min
 }  // namespace
 
 ImageNode::ImageNode(int sensor, const Settings& settings)
-    : SimMapNode(sensor, settings, imageModes()), format_(formatNamed(settings.imageFormat)) {
+    : SimMapNode(sensor, NodeKind::Image, settings, imageModes()), format_(formatNamed(settings.imageFormat)) {
   resizeBuffer();
 }
 

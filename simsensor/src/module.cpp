@@ -41,8 +41,8 @@ class Exporter : public xn::ModuleExportedProductionNode {
     }
   }
 
-  XnStatus Create(xn::Context&, const XnChar*, const XnChar* creationInfo, xn::NodeInfoList* needed, const XnChar*,
-                  xn::ModuleProductionNode** instance) override {
+  XnStatus Create(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
+                  xn::NodeInfoList* needed, const XnChar*, xn::ModuleProductionNode** instance) override {
     const Settings& settings = currentSettings();
     if (settings.failsCreate(Kind)) return XN_STATUS_ERROR;
     const int sensor = parseSensor(creationInfo);
@@ -53,11 +53,16 @@ class Exporter : public xn::ModuleExportedProductionNode {
       default: break;
     }
     if (sensor < 0 || sensor >= settings.sensors) return XN_STATUS_DEVICE_NOT_CONNECTED;
+    // Map generators are enrolled so that a frame-sync partner can be found from OpenNI's node.
+    const auto enrolled = [&](auto* node) {
+      node->enrol(context.GetUnderlyingObject(), instanceName);
+      return node;
+    };
     switch (Kind) {
       case NodeKind::Device: *instance = new DeviceNode(sensor); break;
-      case NodeKind::Depth: *instance = new DepthNode(sensor, settings); break;
-      case NodeKind::Image: *instance = new ImageNode(sensor, settings); break;
-      default: *instance = new IrNode(sensor, settings); break;
+      case NodeKind::Depth: *instance = enrolled(new DepthNode(sensor, settings)); break;
+      case NodeKind::Image: *instance = enrolled(new ImageNode(sensor, settings)); break;
+      default: *instance = enrolled(new IrNode(sensor, settings)); break;
     }
     return XN_STATUS_OK;
   }

@@ -36,6 +36,8 @@ void applyFault(Settings& s, const std::string& item) {
     s.imageFormat = value;
   else if (key == "no_data")
     s.noData = true;
+  else if (key == "no_frame_sync")
+    s.noFrameSync = true;
   else if (key == "fail_start")
     s.failStart = true;
 }

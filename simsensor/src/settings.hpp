@@ -15,6 +15,7 @@ struct Settings {
   unsigned failCreateMask = 0;          // fail_create=kind (bit per NodeKind, may repeat)
   std::string imageFormat = "rgb24";    // image_format=rgb24|yuv422|grayscale8
   bool noData = false;                  // no_data
+  bool noFrameSync = false;             // no_frame_sync: depth and image offer no frame sync
   bool failStart = false;               // fail_start: depth, image and IR refuse to start
 
   bool failsCreate(NodeKind kind) const { return failCreateMask & (1u << static_cast<unsigned>(kind)); }

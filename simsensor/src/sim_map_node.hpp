@@ -1,36 +1,46 @@
-// Behaviour shared by the simulated depth, image and IR generators: generation, pacing,
-// output modes, mirroring and the frame buffer. Derived nodes render one frame of the scene.
+// Behaviour shared by the simulated depth, image and IR generators: generation, pacing, frame
+// sync, output modes, mirroring and the frame buffer. Derived nodes render one frame of the scene.
 #pragma once
 
 #include "callback_list.hpp"
 #include "frame_cache.hpp"
 #include "frame_pacer.hpp"
+#include "frame_sync.hpp"
 #include "settings.hpp"
 
 #include <XnModuleCppInterface.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace rgbd_sim {
 
 template <class Interface>
-class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInterface {
+class SimMapNode : public virtual Interface,
+                   public virtual xn::ModuleMirrorInterface,
+                   public virtual xn::ModuleFrameSyncInterface,
+                   public FrameSyncPeer {
  public:
-  SimMapNode(int sensor, const Settings& settings, std::vector<XnMapOutputMode> modes)
-      : sensor_(sensor), settings_(settings), modes_(std::move(modes)), mode_(modes_.front()),
+  SimMapNode(int sensor, NodeKind kind, const Settings& settings, std::vector<XnMapOutputMode> modes)
+      : FrameSyncPeer(sensor, kind), settings_(settings), modes_(std::move(modes)), mode_(modes_.front()),
         pacer_(settings.paced, newData_) {}
   // The worker thread stops before any member or base goes away.
   ~SimMapNode() override { pacer_.stop(); }
 
-  XnBool IsCapabilitySupported(const XnChar* name) override { return std::strcmp(name, XN_CAPABILITY_MIRROR) == 0; }
+  XnBool IsCapabilitySupported(const XnChar* name) override {
+    if (std::strcmp(name, XN_CAPABILITY_FRAME_SYNC) == 0) {
+      return !settings_.noFrameSync && (kind_ == NodeKind::Depth || kind_ == NodeKind::Image);
+    }
+    return std::strcmp(name, XN_CAPABILITY_MIRROR) == 0;
+  }
 
   // Generator
   XnStatus StartGenerating() override {
     if (settings_.failStart) return XN_STATUS_ERROR;
     if (!pacer_.running()) {
-      pacer_.start(mode_.nFPS);
+      pacer_.start(runTiming(frameId_));
       running_.raise();
     }
     return XN_STATUS_OK;
@@ -49,13 +59,15 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
 
   XnBool IsNewDataAvailable(XnUInt64& timestamp) override {
     if (!pacer_.running()) { timestamp = timestamp_; return TRUE; }
-    if (stalled() || !pacer_.frameDue()) return FALSE;
-    timestamp = timestampOf(frameId_ + 1);
+    const XnUInt32 next = nextFrame();
+    if (next == frameId_) return FALSE;
+    timestamp = timestampOf(next);
     return TRUE;
   }
   XnStatus UpdateData() override {
-    if (stalled() || !pacer_.takeFrame()) return XN_STATUS_OK;  // nothing new: the last frame stays
-    ++frameId_;
+    const XnUInt32 next = nextFrame();
+    if (next == frameId_) return XN_STATUS_OK;  // nothing new: the last frame stays
+    frameId_ = next;
     timestamp_ = timestampOf(frameId_);
     renderCurrentFrame();
     return XN_STATUS_OK;
@@ -65,6 +77,36 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
   XnUInt64 GetTimestamp() override { return timestamp_; }
   XnUInt32 GetFrameID() override { return frameId_; }
   xn::ModuleMirrorInterface* GetMirrorInterface() override { return this; }
+  xn::ModuleFrameSyncInterface* GetFrameSyncInterface() override { return this; }
+
+  // Frame sync
+  XnBool CanFrameSyncWith(xn::ProductionNode& other) override {
+    const FrameSyncPeer* peer = FrameSyncPeer::find(other);
+    return IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC) && peer != nullptr && canPairWith(*peer);
+  }
+  XnStatus FrameSyncWith(xn::ProductionNode& other) override {
+    if (!CanFrameSyncWith(other)) return XN_STATUS_BAD_PARAM;
+    linkWith(*FrameSyncPeer::find(other));
+    return XN_STATUS_OK;
+  }
+  XnStatus StopFrameSyncWith(xn::ProductionNode& other) override {
+    if (partner() != nullptr && partner() == FrameSyncPeer::find(other)) unlink();
+    return XN_STATUS_OK;
+  }
+  XnBool IsFrameSyncedWith(xn::ProductionNode& other) override {
+    return partner() != nullptr && partner() == FrameSyncPeer::find(other);
+  }
+  XnStatus RegisterToFrameSyncChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& out) override { return frameSyncChange_.add(h, c, out); }
+  void UnregisterFromFrameSyncChange(XnCallbackHandle h) override { frameSyncChange_.remove(h); }
+
+  // What the frame-synced partner reads.
+  XnUInt32 latchedFrame() const override { return frameId_; }
+  bool generating() const override { return pacer_.running(); }
+  unsigned framesPerSecond() const override { return mode_.nFPS; }
+  const FramePacer& framePacer() const override { return pacer_; }
+  void retime() override {
+    if (pacer_.running()) pacer_.start(runTiming(frameId_));
+  }
 
   // Mirror
   XnStatus SetMirror(XnBool mirror) override {
@@ -95,7 +137,7 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
     if (!changed) return XN_STATUS_OK;
     resizeBuffer();
     if (frameId_ > 0) renderCurrentFrame();
-    if (pacer_.running()) pacer_.start(mode_.nFPS);
+    if (pacer_.running()) pacer_.start(runTiming(frameId_));
     modeChange_.raise();
     return XN_STATUS_OK;
   }
@@ -125,11 +167,27 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
                   buffer_.data());
     rendered_ = true;
   }
-  bool stalled() const { return settings_.stallAfter > 0 && frameId_ >= settings_.stallAfter; }
   bool hasData() const { return !(settings_.noData && !rendered_); }
-  XnUInt64 timestampOf(XnUInt32 frame) const { return XnUInt64(frame) * 1000000u / (mode_.nFPS ? mode_.nFPS : 30); }
 
-  const int sensor_;
+  // The frame an update would latch now; frameId_ when there is none. Paced, the newest frame
+  // the sensor has taken, so that frames a slow reader misses show as gaps in the frame IDs;
+  // fast, the next one. A frame-synced node behind its partner takes the partner's frame, so
+  // that one latch of both always gets the frames of one instant, whichever updates first.
+  XnUInt32 nextFrame() const {
+    if (!pacer_.running()) return frameId_;
+    XnUInt32 next = pacer_.paced() ? std::max(frameId_, pacer_.newestFrame()) : frameId_ + 1;
+    const FrameSyncPeer* peer = partner();
+    if (peer != nullptr && peer->generating() && peer->latchedFrame() > frameId_) next = peer->latchedFrame();
+    if (settings_.stallAfter > 0) next = std::min(next, std::max(frameId_, settings_.stallAfter));
+    return next;
+  }
+  // Paced, the instant the frame was taken on the module's clock; fast, frame * period.
+  XnUInt64 timestampOf(XnUInt32 frame) const {
+    if (pacer_.paced()) return pacer_.timestampOf(frame);
+    return XnUInt64(frame) * 1000000u / (mode_.nFPS ? mode_.nFPS : 30);
+  }
+  void frameSyncChanged() override { frameSyncChange_.raise(); }
+
   const Settings settings_;
   const std::vector<XnMapOutputMode> modes_;
   XnMapOutputMode mode_;
@@ -140,7 +198,7 @@ class SimMapNode : public virtual Interface, public virtual xn::ModuleMirrorInte
   bool rendered_ = false;
 
  private:
-  CallbackList running_, newData_, mirrorChange_, modeChange_;
+  CallbackList running_, newData_, mirrorChange_, modeChange_, frameSyncChange_;
   FramePacer pacer_;
   FrameCache cache_;
 };

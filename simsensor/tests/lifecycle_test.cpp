@@ -37,9 +37,10 @@ TEST(Lifecycle, StoppedGeneratorsDoNotBlockWaitAndUpdateAll) {
   xn::HandsGenerator hands;
   ASSERT_EQ(hands.Create(sim.context), XN_STATUS_OK);
   ASSERT_EQ(depth.StartGenerating(), XN_STATUS_OK);
-  for (XnUInt32 frame = 1; frame <= 3; ++frame) {
+  for (XnUInt32 last = 0, k = 0; k < 3; ++k) {
     ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
-    EXPECT_EQ(depth.GetFrameID(), frame);
+    EXPECT_GT(depth.GetFrameID(), last);  // paced frame IDs skip the frames a late reader missed
+    last = depth.GetFrameID();
     EXPECT_EQ(ir.GetFrameID(), 0u);
   }
   ir.StartGenerating();

@@ -1,5 +1,6 @@
 % SPDX-License-Identifier: BSD-3-Clause
-% Latching: rgbdSync's wait choices on the simulated sensor and on the bundled recording.
+% Latching: rgbdSync's wait choices and rgbdFrameInfo, on the simulated sensor and on the bundled
+% recording.
 
 %!function id = lasterror_id (call)
 %!  id = '';
@@ -71,12 +72,165 @@
 %! rgbdClose (h);
 
 ## A recording read with wait 'all' gives its frames one after another, none skipped and none
-## twice (the player paces the file at its recorded rate).
+## twice, every stream at the same recorded frame (the player paces the file at its rate).
 %!test
 %! h = rgbdOpen (rgbd_test_path ('recording'));
+%! stamps = zeros (1, 29);
 %! for k = 1:29
 %!   assert (rgbdSync (h, struct ('wait', 'all')));
 %!   [~, depth] = rgbdColor (h);
 %!   assert (isequal (depth, recorded_depth (k)), 'sync %d did not latch frame %d', k, k);
+%!   info = rgbdFrameInfo (h);
+%!   assert ([info.depth.frame_id, info.image.frame_id, info.ir.frame_id], [k k k]);
+%!   assert ([info.image.timestamp, info.ir.timestamp], [1 1] * info.depth.timestamp);
+%!   stamps(k) = info.depth.timestamp;
+%! end
+%! assert (all (diff (stamps) > 0));
+%! rgbdClose (h);
+
+## To its end: with repeat="false" (and playbackSpeed="0", as fast as it is read) N syncs latch
+## the N recorded frames; the next sync latches nothing and every stream says it has no new frame.
+%!test
+%! xml = fileread (rgbd_test_path ('recording'));
+%! xml = regexprep (xml, '<Recording file="([^"]*)"[^>]*>', '<Recording file="$1" playbackSpeed="0" repeat="false"/>');
+%! file = [tempname() '.xml'];
+%! fid = fopen (file, 'w');  fputs (fid, xml);  fclose (fid);
+%! cleanup = onCleanup (@() delete (file));
+%! h = rgbdOpen (file);
+%! ids = zeros (3, 30);
+%! for k = 1:30
+%!   assert (rgbdSync (h, struct ('wait', 'all')), 'sync %d latched nothing', k);
+%!   info = rgbdFrameInfo (h);
+%!   ids(:, k) = [info.depth.frame_id; info.image.frame_id; info.ir.frame_id];
+%! end
+%! assert (ids, repmat (1:30, 3, 1));
+%! for wait = {'all', 'both', 'any'}
+%!   assert (rgbdSync (h, struct ('wait', wait{1})), false);
+%!   info = rgbdFrameInfo (h);
+%!   assert ([info.depth.frame_id, info.depth.is_new, info.image.is_new, info.ir.is_new], [30 0 0 0]);
 %! end
 %! rgbdClose (h);
+
+## rgbdFrameInfo: a struct per stream the handle opened, [] for the others; nothing latched
+## before the first sync; the handle checks of every plug-in.
+%!test
+%! h = rgbdOpen (struct ('ir_node', struct ('width', 320, 'height', 240), 'depth_node', struct ()));
+%! info = rgbdFrameInfo (h);
+%! assert (fieldnames (info), {'depth'; 'image'; 'ir'});
+%! assert (isnumeric (info.image) && isempty (info.image));
+%! assert (fieldnames (info.depth), {'frame_id'; 'timestamp'; 'width'; 'height'; 'fps'; 'is_new'});
+%! assert ([info.depth.frame_id, info.depth.is_new, info.ir.frame_id, info.ir.is_new], [0 0 0 0]);
+%! assert (rgbdSync (h, struct ('wait', 'all')));
+%! info = rgbdFrameInfo (h);
+%! assert ([info.depth.width, info.depth.height, info.depth.fps], [640 480 30]);
+%! assert ([info.ir.width, info.ir.height, info.ir.fps], [320 240 30]);
+%! assert (islogical (info.depth.is_new) && info.depth.is_new && info.ir.is_new);
+%! assert (info.depth.frame_id >= 1 && isa (info.depth.timestamp, 'double'));
+%! evalc ('failed = rgbdOpen (''/no/such/file.xml'');');
+%! assert (rgbdFrameInfo (failed), struct ('depth', [], 'image', [], 'ir', []));
+%! assert (lasterror_id (@() rgbdFrameInfo ()), 'rgbd:notEnoughInputs');
+%! assert (lasterror_id (@() rgbdFrameInfo (h, 1)), 'rgbd:tooManyInputs');
+%! assert (lasterror_id (@() rgbdFrameInfo (struct ())), 'rgbd:invalidHandle');
+%! rgbdClose (failed);
+%! rgbdClose (h);
+%! assert (lasterror_id (@() rgbdFrameInfo (h)), 'rgbd:closedHandle');
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (struct ());
+
+## The simulated sensor as users meet it, paced at 30 frames per second.
+%!function infos = paced_syncs (config, n, wait, index)
+%!  setenv ('RGBD_SIM_PACING', 'paced');
+%!  unwind_protect
+%!    if ischar (config)
+%!      h = {rgbdOpen(config)};
+%!    else
+%!      h = cell (1, numel (index));
+%!      for k = 1:numel (index)
+%!        h{k} = rgbdOpen (config, index(k));
+%!      end
+%!    end
+%!    for s = 1:n
+%!      assert (rgbdSync (h{1}, struct ('wait', wait)));
+%!      for k = 1:numel (h)
+%!        infos(s, k) = rgbdFrameInfo (h{k});
+%!      end
+%!    end
+%!    cellfun (@rgbdClose, h);
+%!  unwind_protect_cleanup
+%!    setenv ('RGBD_SIM_PACING', 'fast');
+%!  end_unwind_protect
+%!endfunction
+%!function ids = frame_ids (infos, stream)
+%!  ids = arrayfun (@(i) i.(stream).frame_id, infos);
+%!endfunction
+%!function t = stamps (infos, stream)
+%!  t = arrayfun (@(i) i.(stream).timestamp, infos);
+%!endfunction
+
+## Paced, wait 'all' latches every frame the sensor takes (frame IDs one apart); the default
+## 'both' skips some.
+%!test
+%! config = struct ('depth_node', struct (), 'image_node', struct ());
+%! all_frames = paced_syncs (config, 10, 'all', 0);
+%! assert (diff (frame_ids (all_frames, 'depth')), ones (9, 1));
+%! assert (diff (frame_ids (all_frames, 'image')), ones (9, 1));
+%! both = paced_syncs (config, 10, 'both', 0);
+%! assert (any (diff (frame_ids (both, 'depth')) > 1));
+
+## Paced, with frame_sync every latch pairs depth and colour of one instant, even with wait 'any',
+## which returns on the first new frame; without it, colour is taken half a period off depth.
+%!test
+%! config = struct ('depth_node', struct (), 'image_node', struct (), 'frame_sync', true);
+%! synced = paced_syncs (config, 12, 'any', 0);
+%! assert (frame_ids (synced, 'image'), frame_ids (synced, 'depth'));
+%! assert (stamps (synced, 'image'), stamps (synced, 'depth'));
+%! assert (all (diff (frame_ids (synced, 'depth')) >= 1));
+%! config.frame_sync = 0;
+%! free = paced_syncs (config, 4, 'all', 0);
+%! assert (abs (stamps (free, 'image') - stamps (free, 'depth')), repmat (1 / 60, 4, 1), 1e-3);
+
+## An OpenNI XML file asks for the same with <FrameSync> in the image node's configuration.
+%!test
+%! xml = fileread (rgbd_test_path ('sim_xml'));
+%! xml = regexprep (xml, '(<Node type="Image".*?<Configuration>)', '$1<FrameSync>Depth</FrameSync>');
+%! assert (~isempty (strfind (xml, '<FrameSync>Depth</FrameSync>')));
+%! file = [tempname() '.xml'];
+%! fid = fopen (file, 'w');  fputs (fid, xml);  fclose (fid);
+%! cleanup = onCleanup (@() delete (file));
+%! synced = paced_syncs (file, 8, 'any', []);
+%! assert (frame_ids (synced, 'image'), frame_ids (synced, 'depth'));
+%! assert (stamps (synced, 'image'), stamps (synced, 'depth'));
+
+## Two sensors of one set, one sync per loop: both sensors get every frame.
+%!test
+%! rgbd_test_sensors (2);
+%! unwind_protect
+%!   infos = paced_syncs (struct ('depth_node', struct ()), 8, 'all', [0 1]);
+%! unwind_protect_cleanup
+%!   rgbd_test_sensors (1);
+%! end_unwind_protect
+%! assert (diff (frame_ids (infos(:, 1), 'depth')), ones (7, 1));
+%! assert (diff (frame_ids (infos(:, 2), 'depth')), ones (7, 1));
+
+## A sensor that cannot pair its frames refuses the open, saying so, and leaves nothing open;
+## frame_sync without both nodes has nothing to pair and is ignored.
+%!test
+%! both = struct ('depth_node', struct (), 'image_node', struct (), 'frame_sync', 1);
+%! sixty = setfield (both, 'depth_node', struct ('width', 320, 'height', 240, 'fps', 60));
+%! cases = {'no_frame_sync', both; '', sixty};
+%! for k = 1:rows (cases)
+%!   setenv ('RGBD_SIM_FAULTS', cases{k, 1});
+%!   unwind_protect
+%!     msg = lasterror_message (@() rgbdOpen (cases{k, 2}));
+%!     assert (lasterror_id (@() rgbdOpen (cases{k, 2})), 'rgbd:frameSyncUnavailable');
+%!   unwind_protect_cleanup
+%!     unsetenv ('RGBD_SIM_FAULTS');
+%!   end_unwind_protect
+%!   assert (~isempty (strfind (msg, 'cannot pair its depth and image frames')), msg);
+%! end
+%! h = rgbdOpen (both);
+%! assert (rgbdSync (h));
+%! rgbdClose (h);
+%! h = rgbdOpen (struct ('depth_node', struct (), 'frame_sync', 1));
+%! assert (rgbdSync (h));
+%! rgbdClose (h);
+%! assert (lasterror_id (@() rgbdOpen (setfield (both, 'frame_sync', 'yes'))), 'rgbd:invalidConfig');

@@ -192,6 +192,7 @@
 %! calls = {@rgbdSync, {h1, struct("adjust_view_point", 1)}, 1;
 %!          @rgbdColor, {h1}, 2;
 %!          @rgbdInfrared, {h1}, 2;
+%!          @rgbdFrameInfo, {h1}, 1;
 %!          @rgbdUvzToXyz, {h1, depth}, 1;
 %!          @rgbdXyzToUvz, {h1, xyz}, 1;
 %!          @rgbdReadParam, {h1, "Gain"}, 1;

@@ -98,6 +98,29 @@ TEST(Registry, AnIndexBeyondTheSensorsIsRefused) {
   runtime::close(objects, all_nodes(), true);
 }
 
+// frame_sync pairs the open's own depth and image nodes; the set remembers whether its last latch
+// delivered anything, for the handles of the set only.
+TEST(Registry, FrameSyncPairsTheOpensNodesAndTheSetKeepsItsLatch) {
+  SensorObjects objects = runtime::allocate_open(true);
+  SensorConfig config;
+  config.depth.requested = config.image.requested = true;
+  config.frame_sync = true;
+  ASSERT_FALSE(runtime::open_from_config(objects, config, 0).refused);
+  EXPECT_TRUE(objects.image->GetFrameSyncCap().IsFrameSyncedWith(*objects.depth));
+
+  EXPECT_FALSE(runtime::last_latch_failed(objects));
+  runtime::note_latch(objects, false);
+  EXPECT_TRUE(runtime::last_latch_failed(objects));
+  SensorObjects other = open_depth(1);
+  EXPECT_TRUE(runtime::last_latch_failed(other));  // one latch serves the whole set
+  runtime::note_latch(other, true);
+  EXPECT_FALSE(runtime::last_latch_failed(objects));
+  runtime::close(other, all_nodes(), true);
+  runtime::close(objects, all_nodes(), true);
+  runtime::note_latch(objects, false);  // a closed open is not looked at
+  EXPECT_FALSE(runtime::last_latch_failed(objects));
+}
+
 // Heap bytes in use after running cycle n times, per cycle, after a warm-up.
 template <class Cycle>
 double heap_growth_per_cycle(Cycle cycle, int n) {

@@ -83,7 +83,7 @@ int record(const rgbd_record::Options& options) {
   depth.Release();
   context.Release();
 
-  if (!rgbd_record::writePlaybackXml(options.xml, options.out)) {
+  if (!rgbd_record::writePlaybackXml(options.xml, options.out, options.playback_speed, options.repeat)) {
     std::fprintf(stderr, "rgbd_record: cannot write %s\n", options.xml.c_str());
     return 1;
   }

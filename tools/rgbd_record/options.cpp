@@ -10,11 +10,12 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: rgbd_record --out FILE.oni [--frames N] [--mode WxH] [--no-ir] [--no-image] [--xml FILE.xml]\n"
-               "                   [--overwrite]\n"
+               "                   [--playback-speed S] [--no-repeat] [--overwrite]\n"
                "Records N frames (default 30) of colour, depth and IR from the first OpenNI sensor\n"
-               "with lossless codecs, and writes the OpenNI XML file that plays the recording back.\n"
-               "An existing FILE.oni is left as it is unless --overwrite is given. rgbdOpen('FILE.oni')\n"
-               "plays the recording without the XML file.\n");
+               "with lossless codecs, and writes the OpenNI XML file that plays the recording back:\n"
+               "at S times the recorded rate (default 1; 0: as fast as it is read), from the start\n"
+               "again at its end unless --no-repeat. An existing FILE.oni is left as it is unless\n"
+               "--overwrite is given. rgbdOpen('FILE.oni') plays the recording without the XML file.\n");
 }
 
 }  // namespace
@@ -34,6 +35,15 @@ bool parseOptions(int argc, char** argv, Options& o) {
         usage();
         return false;
       }
+    } else if (!std::strcmp(a, "--playback-speed") && hasValue) {
+      char* end = nullptr;
+      o.playback_speed = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(o.playback_speed >= 0.0)) {
+        usage();
+        return false;
+      }
+    } else if (!std::strcmp(a, "--no-repeat")) {
+      o.repeat = false;
     } else if (!std::strcmp(a, "--no-ir")) {
       o.ir = false;
     } else if (!std::strcmp(a, "--no-image")) {

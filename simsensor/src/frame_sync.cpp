@@ -1,0 +1,95 @@
+#include "frame_sync.hpp"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace rgbd_sim {
+namespace {
+
+using Key = std::pair<XnContext*, std::string>;
+
+// Never destroyed: the module keeps no global with a destructor (see module.cpp).
+struct Registry {
+  std::mutex mutex;
+  std::map<Key, FrameSyncPeer*> peers;
+};
+
+Registry& registry() {
+  static Registry* instance = new Registry;
+  return *instance;
+}
+
+}  // namespace
+
+FrameSyncPeer::~FrameSyncPeer() {
+  // Only the partner is told: this node's own overrides are gone by now.
+  if (FrameSyncPeer* other = partner_) {
+    partner_ = nullptr;
+    other->partner_ = nullptr;
+    other->retime();
+    other->frameSyncChanged();
+  }
+  if (context_ == nullptr) return;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.peers.erase(Key(context_, name_));
+}
+
+void FrameSyncPeer::enrol(XnContext* context, const char* instanceName) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  context_ = context;
+  name_ = instanceName != nullptr ? instanceName : "";
+  r.peers[Key(context_, name_)] = this;
+}
+
+FrameSyncPeer* FrameSyncPeer::find(xn::ProductionNode& node) {
+  if (!node.IsValid()) return nullptr;
+  xn::Context context;
+  node.GetContext(context);
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  const auto it = r.peers.find(Key(context.GetUnderlyingObject(), node.GetName()));
+  return it != r.peers.end() ? it->second : nullptr;
+}
+
+bool FrameSyncPeer::canPairWith(const FrameSyncPeer& other) const {
+  const bool depthAndImage = (kind_ == NodeKind::Depth && other.kind_ == NodeKind::Image) ||
+                             (kind_ == NodeKind::Image && other.kind_ == NodeKind::Depth);
+  return depthAndImage && other.sensor_ == sensor_ && other.framesPerSecond() == framesPerSecond();
+}
+
+void FrameSyncPeer::linkWith(FrameSyncPeer& other) {
+  if (partner_ == &other) return;
+  unlink();
+  other.unlink();
+  partner_ = &other;
+  other.partner_ = this;
+  // The image generator moves onto the depth generator's instants.
+  FrameSyncPeer& follower = kind_ == NodeKind::Image ? *this : other;
+  follower.retime();
+  frameSyncChanged();
+  other.frameSyncChanged();
+}
+
+void FrameSyncPeer::unlink() {
+  FrameSyncPeer* other = partner_;
+  if (other == nullptr) return;
+  partner_ = nullptr;
+  other->partner_ = nullptr;
+  FrameSyncPeer& follower = kind_ == NodeKind::Image ? *this : *other;
+  follower.retime();
+  frameSyncChanged();
+  other->frameSyncChanged();
+}
+
+FramePacer::Timing FrameSyncPeer::runTiming(XnUInt32 lastFrame) const {
+  if (partner_ != nullptr && partner_->generating() && partner_->framePacer().running()) {
+    return partner_->framePacer().timing();
+  }
+  const double phase = kind_ == NodeKind::Image && partner_ == nullptr ? 0.5 : 0.0;
+  return FramePacer::startingNow(framesPerSecond(), phase, lastFrame);
+}
+
+}  // namespace rgbd_sim

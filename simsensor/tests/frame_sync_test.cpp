@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Frame IDs and timestamps of paced frames, and frame sync between a sensor's depth and image.
+#include "sim_context.hpp"
+
+#include <chrono>
+#include <thread>
+
+using namespace rgbd_sim_test;
+
+namespace {
+
+struct MapPair {
+  xn::DepthGenerator depth;
+  xn::ImageGenerator image;
+};
+
+// Creates the depth and image nodes of each sensor, from lists enumerated before any is made (a
+// list enumerated later also offers the nodes that exist).
+template <int N>
+void createPairs(xn::Context& context, MapPair (&pairs)[N]) {
+  xn::NodeInfoList depths, images;
+  ASSERT_EQ(context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depths), XN_STATUS_OK);
+  ASSERT_EQ(context.EnumerateProductionTrees(XN_NODE_TYPE_IMAGE, nullptr, images), XN_STATUS_OK);
+  xn::NodeInfoList::Iterator depth = depths.Begin(), image = images.Begin();
+  for (int sensor = 0; sensor < N; ++sensor, ++depth, ++image) {
+    ASSERT_TRUE(depth != depths.End() && image != images.End());
+    xn::NodeInfo depthInfo = *depth, imageInfo = *image;
+    ASSERT_EQ(context.CreateProductionTree(depthInfo, pairs[sensor].depth), XN_STATUS_OK);
+    ASSERT_EQ(context.CreateProductionTree(imageInfo, pairs[sensor].image), XN_STATUS_OK);
+  }
+}
+
+TEST(FrameSync, OfferedBetweenOneSensorsDepthAndImageAtOneFrameRate) {
+  SimContext sim(2, "fast", "");
+  MapPair pairs[2];
+  createPairs(sim.context, pairs);
+  MapPair& first = pairs[0];
+  MapPair& second = pairs[1];
+  xn::IRGenerator ir;
+  ASSERT_EQ(ir.Create(sim.context), XN_STATUS_OK);
+  EXPECT_TRUE(first.depth.IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC));
+  EXPECT_TRUE(first.image.IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC));
+  EXPECT_FALSE(ir.IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC));
+
+  EXPECT_TRUE(first.depth.GetFrameSyncCap().CanFrameSyncWith(first.image));
+  EXPECT_TRUE(first.image.GetFrameSyncCap().CanFrameSyncWith(first.depth));
+  EXPECT_FALSE(first.depth.GetFrameSyncCap().CanFrameSyncWith(second.image));  // another sensor
+  EXPECT_FALSE(first.depth.GetFrameSyncCap().CanFrameSyncWith(ir));
+  EXPECT_NE(first.depth.GetFrameSyncCap().FrameSyncWith(second.image), XN_STATUS_OK);
+
+  XnMapOutputMode sixty{320, 240, 60};
+  ASSERT_EQ(first.depth.SetMapOutputMode(sixty), XN_STATUS_OK);
+  EXPECT_FALSE(first.depth.GetFrameSyncCap().CanFrameSyncWith(first.image));
+  EXPECT_NE(first.depth.GetFrameSyncCap().FrameSyncWith(first.image), XN_STATUS_OK);
+  EXPECT_FALSE(first.image.GetFrameSyncCap().IsFrameSyncedWith(first.depth));
+}
+
+TEST(FrameSync, NotOfferedWithTheNoFrameSyncFault) {
+  SimContext sim(1, "fast", "no_frame_sync");
+  MapPair pairs[1];
+  createPairs(sim.context, pairs);
+  MapPair& pair = pairs[0];
+  EXPECT_FALSE(pair.depth.IsCapabilitySupported(XN_CAPABILITY_FRAME_SYNC));
+  EXPECT_NE(pair.depth.GetFrameSyncCap().FrameSyncWith(pair.image), XN_STATUS_OK);
+}
+
+// Paced, synced: every latch pairs the frames of one instant, even with the wait that returns on
+// the first new frame; unsynced again, the colour camera runs half a period behind.
+TEST(FrameSync, SyncedFramesShareFrameIdAndTimestampUntilSyncStops) {
+  SimContext sim(1, "paced", "");
+  MapPair pairs[1];
+  createPairs(sim.context, pairs);
+  MapPair& pair = pairs[0];
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  ASSERT_EQ(pair.depth.GetFrameSyncCap().FrameSyncWith(pair.image), XN_STATUS_OK);
+  EXPECT_TRUE(pair.image.GetFrameSyncCap().IsFrameSyncedWith(pair.depth));
+  XnUInt32 last = 0;
+  for (int k = 0; k < 12; ++k) {
+    ASSERT_EQ(sim.context.WaitAnyUpdateAll(), XN_STATUS_OK);
+    ASSERT_EQ(pair.image.GetFrameID(), pair.depth.GetFrameID()) << "latch " << k;
+    ASSERT_EQ(pair.image.GetTimestamp(), pair.depth.GetTimestamp()) << "latch " << k;
+    EXPECT_GT(pair.depth.GetFrameID(), last);
+    last = pair.depth.GetFrameID();
+  }
+
+  ASSERT_EQ(pair.image.GetFrameSyncCap().StopFrameSyncWith(pair.depth), XN_STATUS_OK);
+  EXPECT_FALSE(pair.depth.GetFrameSyncCap().IsFrameSyncedWith(pair.image));
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  const long long lag = static_cast<long long>(pair.image.GetTimestamp() % 33333) -
+                        static_cast<long long>(pair.depth.GetTimestamp() % 33333);
+  // (timestamps are whole microseconds of instants 33333.3 us apart: the remainders drift slowly)
+  EXPECT_NEAR(double((lag + 33333) % 33333), 16667.0, 2.0);
+}
+
+// A reader slower than the sensor sees the frames it missed as gaps between frame IDs, and the
+// timestamps step by whole periods.
+TEST(FramePacing, FrameIdsCountTheFramesTheSensorTook) {
+  SimContext sim(1, "paced", "");
+  xn::DepthGenerator depth;
+  ASSERT_EQ(depth.Create(sim.context), XN_STATUS_OK);
+  ASSERT_EQ(depth.StartGenerating(), XN_STATUS_OK);
+  ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  const XnUInt32 before = depth.GetFrameID();
+  const XnUInt64 stamp = depth.GetTimestamp();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // three to four periods
+  ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  const XnUInt32 step = depth.GetFrameID() - before;
+  EXPECT_GE(step, 3u);
+  EXPECT_NEAR(double(depth.GetTimestamp() - stamp), step * 33333.3, 2.0 * step);
+}
+
+// Releasing one of a synced pair leaves the other streaming on its own.
+TEST(FrameSync, ThePartnerOutlivesARelease) {
+  SimContext sim(1, "paced", "");
+  MapPair pairs[1];
+  createPairs(sim.context, pairs);
+  MapPair& pair = pairs[0];
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  ASSERT_EQ(pair.image.GetFrameSyncCap().FrameSyncWith(pair.depth), XN_STATUS_OK);
+  ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  pair.depth.Release();
+  const XnUInt32 before = pair.image.GetFrameID();
+  ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  EXPECT_GT(pair.image.GetFrameID(), before);
+}
+
+}  // namespace
