@@ -125,7 +125,7 @@ RecordingOutcome start(const SensorObjects& objects, const char* path, bool over
   // The file is made here rather than by OpenNI, whose status would not say why a path cannot be
   // written; without overwrite it must not exist yet (O_EXCL), so no earlier file is touched.
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
-  XnStatus status = fd >= 0 ? XN_STATUS_OK : XN_STATUS_OS_FILE_OPEN_FAILED;
+  XnStatus status = fd >= 0 ? XnStatus(XN_STATUS_OK) : XnStatus(XN_STATUS_OS_FILE_OPEN_FAILED);
   const int open_error = errno;
   if (fd >= 0) close(fd);
   if (status == XN_STATUS_OK) status = recording->recorder.Create(*objects.context);
