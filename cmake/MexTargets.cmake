@@ -1,6 +1,7 @@
 # rgbd_add_mex(NAME <plug-in> SOURCES <files...>)
 # Builds one plug-in as an Octave MEX file (<name>.mex, flags from mkoctfile) into the toolbox folder
-# and, when CMake's FindMatlab finds MATLAB, as a MATLAB MEX file from the same sources.
+# and, when CMake's FindMatlab finds MATLAB (or Matlab_ROOT_DIR names it), as a MATLAB MEX file
+# (<name>.mexa64) from the same sources into the same folder.
 # Every plug-in gets the shared host glue and links the runtime library, found through $ORIGIN.
 
 find_program(MKOCTFILE_EXECUTABLE mkoctfile REQUIRED)
@@ -31,10 +32,12 @@ function(rgbd_add_mex)
   target_compile_options(${target} PRIVATE ${RGBD_HIDDEN_FLAGS} -Wall -Wextra)
   target_link_libraries(${target} PRIVATE rgbd_runtime rgbd_kernels OpenNI::OpenNI)
   # Host symbols (mx*, mex*) are resolved from the running Octave.
+  # Only $ORIGIN, in the build too: the folder works wherever it is moved or installed.
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${ARG_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${RGBD_TOOLBOX_DIR}
-    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+  rgbd_folder_file($<TARGET_FILE_NAME:${target}>)
   if(RGBD_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address)
@@ -46,8 +49,11 @@ function(rgbd_add_mex)
     target_include_directories(${ARG_NAME}_matlab PRIVATE ${RGBD_COMMON_DIR})
     target_compile_definitions(${ARG_NAME}_matlab PRIVATE RGBD_HOST_MATLAB)
     target_compile_options(${ARG_NAME}_matlab PRIVATE ${RGBD_HIDDEN_FLAGS})
+    # MATLAB's MEX files (.mexa64) sit beside Octave's (.mex) in the one toolbox folder and share
+    # its runtime library.
     set_target_properties(${ARG_NAME}_matlab PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/toolbox-matlab
-      BUILD_RPATH "$ORIGIN/../toolbox" INSTALL_RPATH "$ORIGIN")
+      LIBRARY_OUTPUT_DIRECTORY ${RGBD_TOOLBOX_DIR}
+      BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+    rgbd_folder_file($<TARGET_FILE_NAME:${ARG_NAME}_matlab>)
   endif()
 endfunction()

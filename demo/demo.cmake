@@ -3,5 +3,6 @@ file(GLOB RGBD_DEMO_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/*.m
   ${CMAKE_CURRENT_LIST_DIR}/../examples/*.m)
 foreach(script IN LISTS RGBD_DEMO_SCRIPTS)
-  configure_file(${script} ${RGBD_TOOLBOX_DIR}/ COPYONLY)
+  get_filename_component(name ${script} NAME)
+  rgbd_folder_copy(${script} ${name})
 endforeach()

@@ -13,25 +13,31 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %       depth_aligned.png   the depth map as the depth camera sees it and aligned to the colour
   %                           camera (rgbdSync option adjust_view_point), each over the colour image
   %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz, coloured by the image
-  %   It needs no display: the plots are rendered off-screen by gnuplot.
+  %   It needs no display: the figures are drawn off-screen (in Octave by gnuplot) and printed to
+  %   files, in Octave and in MATLAB alike.
   %
-  %   mode       'recording' (default): the recording bundled with the build
-  %              'sim':  the simulated sensor, opened with a configuration struct
+  %   mode       'recording' (default): the recording bundled with the toolbox
+  %              'sim':  the simulated sensor, opened with a configuration struct (call
+  %                      rgbd_simulated_sensor(1) first, or start Octave with ./rgbd octave)
   %              'live': the first attached sensor, opened with a configuration struct
   %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file beside
   %              rgbd_sample_recording()
+  %   Each may be a character vector or a string.
   %   out_dir    folder for the pictures, created when missing (default: ./rgbd_demo)
   %
   %   pictures is a cell array of the files written. From the shell: ./rgbd demo [--sim|--live].
   %
   %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz, rgbd_sample_recording.
   if nargin < 1 || isempty (mode), mode = 'recording'; end
-  if ~ischar (mode) || ~any (strcmp (mode, {'recording', 'sim', 'live'}))
+  if nargin < 2 || isempty (data_dir), data_dir = ''; end
+  if nargin < 3 || isempty (out_dir), out_dir = fullfile (pwd, 'rgbd_demo'); end
+  mode = rgbd_text_argument (mode, 'rgbd_demo', 'the mode');
+  data_dir = rgbd_text_argument (data_dir, 'rgbd_demo', 'data_dir');
+  out_dir = rgbd_text_argument (out_dir, 'rgbd_demo', 'out_dir');
+  if ~ any (strcmp (mode, {'recording', 'sim', 'live'}))
     error ('rgbd:invalidArgument', 'rgbd_demo: mode must be ''recording'', ''sim'' or ''live''.');
   end
-  if nargin < 2, data_dir = ''; end
-  if nargin < 3 || isempty (out_dir), out_dir = fullfile (pwd, 'rgbd_demo'); end
-  if ! exist (out_dir, 'dir') && ! mkdir (out_dir)
+  if ~ exist (out_dir, 'dir') && ~ mkdir (out_dir)
     error ('rgbd:cannotWrite', 'rgbd_demo: cannot create the folder %s', out_dir);
   end
   offscreen_plots ();
@@ -69,23 +75,28 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   pictures{end+1} = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir);
   pictures{end+1} = write_point_cloud (xyz, rgb_aligned, depth_aligned, out_dir);
 
-  printf ('rgbd_demo: %d frames read in %.2f s (%.1f frames per second); %d pictures in %s\n', ...
-          frames, seconds, frames / max (seconds, eps), numel (pictures), out_dir);
+  fprintf ('rgbd_demo: %d frames read in %.2f s (%.1f frames per second); %d pictures in %s\n', ...
+           frames, seconds, frames / max (seconds, eps), numel (pictures), out_dir);
   for k = 1:numel (pictures)
-    printf ('  %s\n', pictures{k});
+    fprintf ('  %s\n', pictures{k});
   end
   if nargout == 0, clear pictures; end
 end
 
 function progress (varargin)
-  printf ('rgbd_demo: %s ...\n', sprintf (varargin{:}));
-  fflush (stdout);
+  fprintf ('rgbd_demo: %s ...\n', sprintf (varargin{:}));
+  if exist ('OCTAVE_VERSION', 'builtin')
+    fflush (stdout);   % Octave buffers its output; the lines show progress as it happens
+  end
 end
 
-% gnuplot renders into files without a display; its "discouraged" notice is not for this use.
+% Figures are drawn invisibly and printed to files, so no display is needed. Octave does that with
+% gnuplot, whose "discouraged" notice is not for this use.
 function offscreen_plots ()
-  warning ('off', 'Octave:gnuplot-graphics');
-  graphics_toolkit ('gnuplot');
+  if exist ('OCTAVE_VERSION', 'builtin')
+    warning ('off', 'Octave:gnuplot-graphics');
+    graphics_toolkit ('gnuplot');
+  end
   set (0, 'defaultfigurevisible', 'off');
 end
 
@@ -100,7 +111,7 @@ end
 
 function oni = recording_oni (data_dir)
   if isempty (data_dir)
-    if ! exist ('rgbd_sample_recording')
+    if ~ exist ('rgbd_sample_recording', 'file')
       error ('rgbd:noRecording', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.oni');
     end
     [folder, name] = fileparts (rgbd_sample_recording ());
@@ -118,14 +129,15 @@ function h = open_sensor (mode, data_dir, with_colour)
     % The recording itself, beside its XML file: rgbdOpen plays an .oni file directly and raises
     % an error when it cannot.
     oni = recording_oni (data_dir);
-    if ! exist (oni, 'file')
-      error ('rgbd:noRecording', 'rgbd_demo: no recording at %s (build first: ./rgbd build)', oni);
+    if ~ exist (oni, 'file')
+      error ('rgbd:noRecording', 'rgbd_demo: no recording at %s', oni);
     end
     h = rgbdOpen (oni);
     return;
   end
   if rgbdSensorCount () == 0
-    error ('rgbd:sensorUnavailable', 'rgbd_demo: no sensor found (see "Troubleshooting" in the README)');
+    error ('rgbd:sensorUnavailable', ['rgbd_demo: no sensor found (for the simulated one call ' ...
+           'rgbd_simulated_sensor(1); see Troubleshooting in the README)']);
   end
   cfg = struct ('depth_node', struct ());
   if with_colour
@@ -143,11 +155,11 @@ function [frames, seconds, rgb, depth] = read_frames (h, frames_wanted)
   frames = 0;
   start = tic ();
   while frames < frames_wanted
-    if ! rgbdSync (h, every_frame)
+    if ~ rgbdSync (h, every_frame)
       error ('rgbd:noFrame', 'rgbd_demo: the sensor delivered no frame in time');
     end
     [rgb, depth] = rgbdColor (h);
-    frames += 1;
+    frames = frames + 1;
   end
   seconds = toc (start);
 end
@@ -169,8 +181,9 @@ end
 % Depth as a picture in the colour map, no-sample pixels black; also the range it spans.
 function [picture, range] = depth_picture (depth, cmap)
   range = depth_range (depth);
-  index = 1 + round ((double (depth) - range(1)) / diff (range) * (rows (cmap) - 1));
-  index = min (max (index, 1), rows (cmap));
+  levels = size (cmap, 1);
+  index = 1 + round ((double (depth) - range(1)) / diff (range) * (levels - 1));
+  index = min (max (index, 1), levels);
   picture = reshape (cmap(index, :), [size(depth) 3]);
   picture(repmat (depth == 0, [1 1 3])) = 0;
 end
@@ -228,7 +241,7 @@ function file = write_point_cloud (xyz, rgb, depth, out_dir)
   step = 4;
   keep = false (size (depth));
   keep(1:step:end, 1:step:end) = true;
-  keep &= depth > 0;
+  keep = keep & depth > 0;
   x = xyz(:, :, 1); y = xyz(:, :, 2); z = xyz(:, :, 3);
   levels = 8;
   q = round (reshape (double (rgb), [], 3) / 255 * (levels - 1));

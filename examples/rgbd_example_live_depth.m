@@ -3,7 +3,7 @@
 %   Opens the depth node of sensor 0 with a configuration struct and redraws its depth map for
 %   300 frames (about 10 s), or until the figure window is closed. Run it as
 %       rgbd_example_live_depth
-%   With no sensor attached, start Octave with the simulated one: ./rgbd octave
+%   With no sensor attached, use the simulated one: rgbd_simulated_sensor(1) before running it.
 %
 %   See also rgbdOpen, rgbdSync, rgbdInfrared, rgbd_demo.
 
@@ -22,7 +22,7 @@ colormap (jet (256));
 colorbar ();
 
 for frame = 1:300
-  if ! ishghandle (fig)
+  if ~ ishghandle (fig)
     break;                               % the window was closed
   end
   rgbdSync (sensor, struct ('wait', 'all'));   % every frame, at the sensor's full rate

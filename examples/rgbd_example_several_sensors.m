@@ -3,12 +3,12 @@
 %   Counts the sensors, opens the depth and colour nodes of each by index (they share one OpenNI
 %   context), latches one set of frames and prints what each sensor sees. Run it as
 %       rgbd_example_several_sensors
-%   To try it with three simulated sensors: ./rgbd octave --sensors 3
+%   To try it with three simulated sensors: rgbd_simulated_sensor(3) before running it.
 %
 %   See also rgbdSensorCount, rgbdOpen, rgbdSync, rgbdClose.
 
 n = rgbdSensorCount ();
-printf ('%d sensor(s) attached\n', n);
+fprintf ('%d sensor(s) attached\n', n);
 cfg = struct ('depth_node', struct (), 'image_node', struct ());
 sensors = {};
 for k = 0:n - 1
@@ -22,9 +22,9 @@ end
 for k = 1:n
   [rgb, depth] = rgbdColor (sensors{k});
   valid = depth(depth > 0);
-  printf ('sensor %d of %d: median depth %5.0f mm, mean colour (%3.0f %3.0f %3.0f)\n', ...
-          sensors{k}.sensor_index, sensors{k}.num_sensors, median (double (valid)), ...
-          squeeze (mean (mean (rgb, 1), 2)));
+  fprintf ('sensor %d of %d: median depth %5.0f mm, mean colour (%3.0f %3.0f %3.0f)\n', ...
+           sensors{k}.sensor_index, sensors{k}.num_sensors, median (double (valid)), ...
+           squeeze (mean (mean (rgb, 1), 2)));
 end
 
 for k = 1:n

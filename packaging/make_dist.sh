@@ -42,6 +42,9 @@ cp "$ROOT"/Source/private/*.m "$PKG/src/pkg/private/"
 cp "$ROOT/Source/Contents.m" "$PKG/src/pkg/Contents/"
 cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$PKG/"
 cp "$ROOT"/demo/*.m "$ROOT"/examples/*.m "$PKG/inst/"
+# The demo uses the folder's private helpers too, from its own folder.
+mkdir -p "$PKG/inst/private"
+cp "$ROOT"/Source/private/*.m "$PKG/inst/private/"
 # The same test files as the source tree's, with the helpers they call; "pkg test" runs them from
 # their own folder, where it finds the helpers. Test files that use tools of the build folder
 # itself (benchmark plug-ins), which a package does not hold, stay in the source tree.
@@ -49,6 +52,7 @@ for test_file in "$ROOT"/tests/octave/test_*.m; do
   grep -q 'rgbd_test_path ("build")' "$test_file" || cp "$test_file" "$PKG/inst/tests/"
 done
 cp "$ROOT/tests/octave/rgbd_test_path.m" "$ROOT/tests/octave/rgbd_test_sensors.m" "$PKG/inst/tests/"
+cp -r "$ROOT/tests/octave/string_stand_in" "$PKG/inst/tests/"   # MATLAB's string class, stood in
 cp "$ROOT/LICENSE" "$PKG/COPYING"
 cp "$ROOT/NEWS" "$PKG/NEWS"
 

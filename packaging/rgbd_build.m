@@ -1,63 +1,319 @@
-function rgbd_build (out_dir, dry_run)
-  % RGBD_BUILD  Compile the toolbox's plug-ins for MATLAB with mex.
+function files = rgbd_build (out_dir, dry_run, host)
+  % RGBD_BUILD  Build the toolbox folder with the host's mex, without CMake.
   %
-  %   rgbd_build()                 builds into <repository>/build/toolbox-matlab
-  %   rgbd_build(out_dir)          builds into out_dir
-  %   rgbd_build(out_dir, true)    only prints the commands
+  %   rgbd_build()                 builds the folder <repository>/build-mex/rgbd
+  %   rgbd_build(out_dir)          builds it as out_dir (name it rgbd: hosts know a toolbox by
+  %                                its folder's name)
+  %   rgbd_build(out_dir, true)    prints the commands and the folder's files; builds nothing
+  %   rgbd_build(out_dir, true, host)   the same for host 'matlab' or 'octave' (default: this one)
+  %   files = rgbd_build(...)      the folder's files, as paths relative to it
   %
-  %   Builds the runtime library librgbd_runtime.so with g++ (mex makes MEX files only), then
-  %   every plug-in with mex against OpenNI 1.x (headers /usr/include/ni, libOpenNI in /usr/lib),
-  %   each MEX file finding the runtime library beside it through the rpath $ORIGIN, and copies the
-  %   help texts beside the MEX files. Then: addpath(out_dir). Needs a MATLAB-supported g++ and
-  %   libopenni-dev. Untested: the project's tests run in Octave only.
+  %   In MATLAB it makes the MEX files (.mexa64) with mex -R2017b; in Octave (.mex) with Octave's
+  %   mex. Both lay out the folder that the CMake build makes:
+  %       the MEX files and their runtime library librgbd_runtime.so (found through the rpath
+  %       $ORIGIN), the help texts, Contents.m, rgbd_sample_recording with the recording in data/,
+  %       rgbd_simulated_sensor with the simulated sensor's OpenNI prefix in simulated_sensor/,
+  %       the demo, the examples and resources/functionSignatures.json.
+  %   The runtime library, the simulated sensor and the tool that records the sample are compiled
+  %   with g++. It needs g++ (one that your MATLAB release supports) and OpenNI 1.x with its
+  %   headers (Debian: libopenni-dev). out_dir may be a character vector or a string scalar.
+  %   Then: addpath(out_dir), and rgbd_simulated_sensor(1) to try it without a sensor.
   root = fileparts (fileparts (mfilename ('fullpath')));
-  if nargin < 1 || isempty (out_dir), out_dir = fullfile (root, 'build', 'toolbox-matlab'); end
+  if nargin < 1 || isempty (out_dir), out_dir = fullfile (root, 'build-mex', 'rgbd'); end
   if nargin < 2, dry_run = false; end
+  if nargin < 3
+    if exist ('OCTAVE_VERSION', 'builtin'), host = 'octave'; else, host = 'matlab'; end
+  end
+  out_dir = text_argument (out_dir, 'out_dir');
+  host = text_argument (host, 'host');
   source = fullfile (root, 'Source');
   common = fullfile (source, 'common');
   openni_include = '/usr/include/ni';
+  is_octave = strcmp (host, 'octave');
+  if is_octave
+    mex_suffix = 'mex';
+  elseif ~ exist ('OCTAVE_VERSION', 'builtin')
+    mex_suffix = mexext ();
+  else
+    mex_suffix = 'mexa64';   % a dry run for MATLAB, shown in Octave
+  end
+  if ~ (is_octave || strcmp (host, 'matlab'))
+    error ('rgbd:invalidArgument', 'rgbd_build: host must be ''matlab'' or ''octave''');
+  end
+  if ~ dry_run && is_octave ~= (exist ('OCTAVE_VERSION', 'builtin') ~= 0)
+    error ('rgbd:invalidArgument', 'rgbd_build: only a dry run can be made for another host');
+  end
+  files = {};
 
-  runtime_sources = {fullfile(common, 'sensor_runtime.cpp'), fullfile(common, 'sensor_recording.cpp'), ...
-                     fullfile(common, 'recording_check.cpp'), ...
-                     fullfile(common, 'address_arena.cpp')};
+  folders = {'', 'private', 'resources', 'data', fullfile('simulated_sensor', 'var', 'lib', 'ni')};
+  for k = 1:numel (folders)
+    folder = fullfile (out_dir, folders{k});
+    run_step (dry_run, @() make_folder (folder), ['mkdir -p ' shell_quote(folder)]);
+  end
+
+  % The runtime library owns every native object behind the handles; it stays loaded (nodelete)
+  % because OpenNI keeps callbacks into it for as long as a context lives.
+  % TinyXML is the parser OpenNI itself reads XML files with: the recording checker uses it too.
+  runtime_names = {'sensor_runtime.cpp', 'sensor_recording.cpp', 'recording_check.cpp', 'address_arena.cpp'};
+  runtime_sources = fullfile (common, runtime_names);
+  files{end + 1} = 'librgbd_runtime.so';
+  run_shell (dry_run, ['g++ -std=gnu++17 -O2 -g -fPIC -shared -fvisibility=hidden ' ...
+                       '-fvisibility-inlines-hidden -I' shell_quote(common) ...
+                       ' -isystem ' shell_quote(openni_include) ' ' quote_all(runtime_sources) ...
+                       ' -o ' shell_quote(fullfile (out_dir, files{end})) ...
+                       ' -lOpenNI -ltinyxml -Wl,-z,nodelete -Wl,-Bsymbolic']);
+
+  % The plug-ins: each with the shared host glue and kernels, linked to the runtime library.
+  % Octave's mex cannot take paths with spaces: it is given space-free links to both folders.
+  [mex_root, mex_out, remove_links] = mex_paths (dry_run, is_octave, root, out_dir);
+  mex_common = fullfile (mex_root, 'Source', 'common');
+  % The shared sources are compiled once; each plug-in links the objects it uses.
   shared = dir (fullfile (common, '*.cpp'));
-  shared_sources = setdiff (fullfile (common, {shared.name}), runtime_sources);
-
-  run_step (dry_run, @() mkdir_if_missing (out_dir), ['mkdir ' out_dir]);
-  % OpenNI's headers pick the platform from GNU macros: gnu++17.
-  runtime_command = sprintf (['g++ -std=gnu++17 -O2 -fPIC -shared -fvisibility=hidden -I%s -isystem %s %s ' ...
-      '-o %s -lOpenNI -ltinyxml -Wl,-z,nodelete -Wl,-Bsymbolic'], common, openni_include, ...
-      strjoin (runtime_sources, ' '), fullfile (out_dir, 'librgbd_runtime.so'));
-  run_step (dry_run, @() run_shell (runtime_command), runtime_command);
-
+  shared_names = setdiff ({shared.name}, runtime_names);
+  objects_dir = [tempname() '_objects'];
+  run_step (dry_run, @() make_folder (objects_dir), ['mkdir -p ' shell_quote(objects_dir)]);
+  remove_objects = onCleanup (@() remove_folder (dry_run, objects_dir));
+  shared_objects = cell (1, numel (shared_names));
+  for k = 1:numel (shared_names)
+    [~, stem] = fileparts (shared_names{k});
+    shared_objects{k} = fullfile (objects_dir, [stem '.o']);
+    args = [mex_flags(is_octave, mex_common, openni_include), {'-c'}, ...
+            object_flags(is_octave, objects_dir, shared_objects{k}), ...
+            {fullfile(mex_common, shared_names{k})}];
+    run_step (dry_run, @() build_mex (is_octave, args), ['mex ' quote_all(args)]);
+  end
   plugins = dir (fullfile (source, 'rgbd*'));
   for k = 1:numel (plugins)
     name = plugins(k).name;
-    main = fullfile (source, name, [name '.cpp']);
-    if ~exist (main, 'file'), continue; end
-    args = {'-R2017b', '-DRGBD_HOST_MATLAB', ['-I' common], ['-I' openni_include], ...
-            'CXXFLAGS=$CXXFLAGS -std=gnu++17 -fvisibility=hidden', ...
-            'LDFLAGS=$LDFLAGS -Wl,-rpath,\$ORIGIN', ...
-            '-outdir', out_dir, main, shared_sources{:}, ['-L' out_dir], '-lrgbd_runtime', '-lOpenNI'};
-    run_step (dry_run, @() mex (args{:}), ['mex ' strjoin(args, ' ')]);
+    if ~ exist (fullfile (source, name, [name '.cpp']), 'file'), continue; end
+    files{end + 1} = [name '.' mex_suffix];
+    main = fullfile (mex_root, 'Source', name, [name '.cpp']);
+    args = [mex_flags(is_octave, mex_common, openni_include), ...
+            output_flags(is_octave, mex_out, name), {main}, shared_objects, ...
+            {['-L' mex_out], '-lrgbd_runtime', '-lOpenNI'}];
+    run_step (dry_run, @() build_mex (is_octave, args), ['mex ' quote_all(args)]);
     help_text = fullfile (source, name, [name '.m']);
     if exist (help_text, 'file')
-      run_step (dry_run, @() copyfile (help_text, out_dir), ['copy ' help_text]);
+      files = [files, copy_file(dry_run, help_text, out_dir, [name '.m'])];
     end
   end
-  fprintf ('rgbd_build: done; addpath(''%s'')\n', out_dir);
+  clear remove_links;
+
+  % The folder's own functions, their private helpers, tab completion, the demo and examples.
+  scripts = [listing(source, '*.m', ''); listing(fullfile (source, 'private'), '*.m', 'private'); ...
+             listing(fullfile (source, 'resources'), '*.json', 'resources'); ...
+             listing(fullfile (root, 'demo'), '*.m', ''); listing(fullfile (root, 'examples'), '*.m', '')];
+  for k = 1:size (scripts, 1)
+    files = [files, copy_file(dry_run, scripts{k, 1}, out_dir, scripts{k, 2})];
+  end
+
+  % The simulated sensor, registered in its private OpenNI prefix with OpenNI's own file modules
+  % (mock nodes, codecs, recorder), which playback and recording need.
+  sim = fullfile (root, 'simsensor');
+  prefix = fullfile (out_dir, 'simulated_sensor');
+  sim_sources = dir (fullfile (sim, 'src', '*.cpp'));
+  files{end + 1} = fullfile ('simulated_sensor', 'libRgbdSimSensor.so');
+  run_shell (dry_run, ['g++ -std=gnu++17 -O2 -g -fPIC -shared -pthread -I' shell_quote(sim) ...
+                       ' -isystem ' shell_quote(openni_include) ' ' ...
+                       quote_all(fullfile (sim, 'src', {sim_sources.name})) ...
+                       ' -o ' shell_quote(fullfile (out_dir, files{end})) ' -lOpenNI']);
+  modules = {fullfile(prefix, 'libRgbdSimSensor.so')};
+  for name = {'libnimMockNodes.so.0', 'libnimCodecs.so.0', 'libnimRecorder.so.0'}
+    modules{end + 1} = system_library (name{1}, dry_run);
+  end
+  module_list = '<Modules>';
+  for k = 1:numel (modules)
+    module_list = [module_list sprintf('\n    <Module path="%s" configDir="%s" />', ...
+                   xml_escape (modules{k}), xml_escape (prefix))];
+  end
+  module_list = [module_list sprintf('\n</Modules>\n')];
+  files{end + 1} = fullfile ('simulated_sensor', 'var', 'lib', 'ni', 'modules.xml');
+  run_step (dry_run, @() write_text (fullfile (out_dir, files{end}), module_list), ['write ' files{end}]);
+  files{end + 1} = fullfile ('simulated_sensor', 'var', 'lib', 'ni', 'licenses.xml');
+  run_step (dry_run, @() write_text (fullfile (out_dir, files{end}), sprintf ('<Licenses>\n</Licenses>\n')), ...
+            ['write ' files{end}]);
+
+  % The sample recording: 30 frames of the simulated sensor, and the XML file that plays it.
+  recorder = [tempname() '_rgbd_record'];
+  tool = fullfile (root, 'tools', 'rgbd_record');
+  run_shell (dry_run, ['g++ -std=gnu++17 -O2 -isystem ' shell_quote(openni_include) ' ' ...
+                       quote_all(fullfile (tool, {'main.cpp', 'options.cpp', 'playback_xml.cpp'})) ...
+                       ' -o ' shell_quote(recorder) ' -lOpenNI']);
+  files = [files, {fullfile('data', 'sim_scene.oni'), fullfile('data', 'sim_scene.xml')}];
+  run_shell (dry_run, ['env OPEN_NI_INSTALL_PATH=' shell_quote(prefix) ...
+                       ' RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast RGBD_SIM_FAULTS= ' ...
+                       shell_quote(recorder) ' --frames 30 --mode 640x480 --out ' ...
+                       shell_quote(fullfile (out_dir, 'data', 'sim_scene.oni'))]);
+  run_step (dry_run, @() delete (recorder), ['rm ' shell_quote(recorder)]);
+
+  files = sort (files);
+  for k = 1:numel (files)
+    fprintf ('file: %s\n', files{k});
+  end
+  if ~ dry_run
+    fprintf ('rgbd_build: done; addpath(''%s'')\n', out_dir);
+  end
+  if nargout == 0, clear files; end
+end
+
+function flags = mex_flags (is_octave, common, openni_include)
+  defines = {['-I' common], ['-I' openni_include]};
+  if is_octave
+    % The rpath goes through two shells on its way to the linker.
+    flags = [{'-DRGBD_HOST_OCTAVE'}, defines, {'-Wl,-rpath,\\\$ORIGIN'}];
+  else
+    % OpenNI's headers pick the platform from GNU macros: gnu++17.
+    flags = [{'-R2017b', '-DRGBD_HOST_MATLAB'}, defines, ...
+             {'CXXFLAGS=$CXXFLAGS -std=gnu++17 -fvisibility=hidden -fvisibility-inlines-hidden', ...
+              'LDFLAGS=$LDFLAGS -Wl,-rpath,\$ORIGIN'}];
+  end
+end
+
+function flags = object_flags (is_octave, objects_dir, object)
+  if is_octave
+    flags = {'-o', object};
+  else
+    flags = {'-outdir', objects_dir};
+  end
+end
+
+function remove_folder (dry_run, folder)
+  if ~ dry_run && exist (folder, 'dir')
+    rmdir (folder, 's');
+  end
+end
+
+function flags = output_flags (is_octave, out_dir, name)
+  if is_octave
+    flags = {'-o', fullfile(out_dir, [name '.mex'])};
+  else
+    flags = {'-outdir', out_dir, '-output', name};
+  end
+end
+
+% The repository and the output folder as mex sees them, and what removes the links made for it.
+function [mex_root, mex_out, remove_links] = mex_paths (dry_run, is_octave, root, out_dir)
+  mex_root = root;
+  mex_out = out_dir;
+  remove_links = [];
+  if ~ is_octave || dry_run, return; end
+  base = tempname ();
+  mex_root = [base '_source'];
+  mex_out = [base '_folder'];
+  run_shell (false, ['ln -s ' shell_quote(root) ' ' shell_quote(mex_root) ...
+                     ' && ln -s ' shell_quote(out_dir) ' ' shell_quote(mex_out)]);
+  remove_links = onCleanup (@() delete_links ({mex_root, mex_out}));
+end
+
+function delete_links (links)
+  for k = 1:numel (links)
+    delete (links{k});
+  end
+end
+
+% Octave's mex takes the compiler's flags from the environment.
+function build_mex (is_octave, args)
+  if is_octave
+    saved = getenv ('CXXFLAGS');
+    setenv ('CXXFLAGS', '-std=gnu++17 -O2 -g -fPIC -fvisibility=hidden -fvisibility-inlines-hidden');
+    restore = onCleanup (@() setenv ('CXXFLAGS', saved));
+  end
+  mex (args{:});
+end
+
+function copied = copy_file (dry_run, source, out_dir, relative)
+  target = fullfile (out_dir, relative);
+  run_step (dry_run, @() copy_or_fail (source, target), ['cp ' shell_quote(source) ' ' shell_quote(target)]);
+  copied = {relative};
+end
+
+function copy_or_fail (source, target)
+  [ok, message] = copyfile (source, target);
+  if ~ ok, error ('rgbd:buildFailed', 'rgbd_build: cannot copy %s to %s: %s', source, target, message); end
+end
+
+% The files matching pattern in folder, with their paths relative to the toolbox folder.
+function entries = listing (folder, pattern, relative_folder)
+  found = dir (fullfile (folder, pattern));
+  entries = cell (numel (found), 2);
+  for k = 1:numel (found)
+    entries{k, 1} = fullfile (folder, found(k).name);
+    if isempty (relative_folder)
+      entries{k, 2} = found(k).name;
+    else
+      entries{k, 2} = fullfile (relative_folder, found(k).name);
+    end
+  end
+end
+
+function path = system_library (name, dry_run)
+  for folder = {'/usr/lib', '/usr/lib/x86_64-linux-gnu', '/usr/local/lib'}
+    path = fullfile (folder{1}, name);
+    if exist (path, 'file'), return; end
+  end
+  path = fullfile ('/usr/lib', name);
+  if ~ dry_run
+    error ('rgbd:buildFailed', 'rgbd_build: OpenNI''s module %s is missing (Debian: libopenni0)', name);
+  end
 end
 
 function run_step (dry_run, step, description)
   fprintf ('%s\n', description);
-  if ~dry_run, step (); end
+  if ~ dry_run, step (); end
 end
 
-function mkdir_if_missing (folder)
-  if ~exist (folder, 'dir'), mkdir (folder); end
+function run_shell (dry_run, command)
+  fprintf ('%s\n', command);
+  if dry_run, return; end
+  [status, output] = system (command);
+  if status ~= 0
+    error ('rgbd:buildFailed', 'rgbd_build: this command failed:\n%s\n%s', command, output);
+  end
 end
 
-function run_shell (command)
-  status = system (command);
-  if status ~= 0, error ('rgbd_build: command failed: %s', command); end
+function make_folder (folder)
+  if ~ exist (folder, 'dir')
+    [ok, message] = mkdir (folder);
+    if ~ ok, error ('rgbd:buildFailed', 'rgbd_build: cannot create %s: %s', folder, message); end
+  end
+end
+
+function write_text (file, text)
+  fid = fopen (file, 'w');
+  if fid < 0, error ('rgbd:buildFailed', 'rgbd_build: cannot write %s', file); end
+  fwrite (fid, text, 'char');
+  fclose (fid);
+end
+
+% Paths may hold spaces or quotes: each goes to the shell in single quotes.
+function quoted = shell_quote (text)
+  quoted = ['''' strrep(text, '''', '''\''''') ''''];
+end
+
+function text = quote_all (items)
+  quoted = cellfun (@shell_quote, items, 'UniformOutput', false);
+  text = strjoin (quoted, ' ');
+end
+
+function text = xml_escape (text)
+  text = strrep (text, '&', '&amp;');
+  text = strrep (text, '<', '&lt;');
+  text = strrep (text, '>', '&gt;');
+  text = strrep (text, '"', '&quot;');
+end
+
+function text = text_argument (value, what)
+  text = [];
+  if ischar (value)
+    text = value;
+  elseif isa (value, 'string') && numel (value) == 1
+    try
+      text = char (value);   % fails for a missing string
+    catch
+      text = [];
+    end
+  end
+  if ~ (ischar (text) && size (text, 1) == 1) || any (text == 0)
+    error ('rgbd:invalidArgument', 'rgbd_build: %s must be a character vector or a string scalar', what);
+  end
 end

@@ -26,6 +26,7 @@ class Error : public std::runtime_error {
 
 // Runs a plug-in's body and turns what it throws into a host error. The host error is raised only
 // after every local of the body is gone, so that nothing leaks whichever way the host unwinds.
+// Messages are written without a subject: both hosts show them as "<function>: <message>".
 void raise_pending_error();
 bool store_error(const char* id, const char* message);
 
@@ -44,12 +45,20 @@ void run_plugin(Body&& body) {
   if (failed) raise_pending_error();
 }
 
-// Argument checks; each throws Error with a message that names the function and the argument.
+// A warning with an identifier, shown as "<function>: <message>" in both hosts.
+void warn(const char* id, const char* message);
+
+// Argument checks; each throws Error with a message that names the argument.
 void require_arg_count(const char* function, int nrhs, int min_args, int max_args);
 void require_output_count(const char* function, int nlhs, int max_outputs);
 bool is_real_scalar(const mxArray* a);                // numeric or logical, real, dense, one element
 double require_real_scalar(const char* function, const mxArray* a, const char* what);
+// Text is a character row or a string scalar (the class "string" of MATLAB R2017a on). is_text
+// tells text from other classes; require_text also checks the shape and gives the text.
+bool is_text(const mxArray* a);
 std::string require_text(const char* function, const mxArray* a, const char* what);
+// The text of a, or false when a is not text (for callers that raise their own error).
+bool read_text(const mxArray* a, std::string& text);
 
 // A real numeric output. One that the plug-in overwrites element by element is left uninitialised,
 // saving the host's zero-fill; any other is zero-filled. Throws std::bad_alloc when it cannot be had.

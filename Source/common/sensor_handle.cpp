@@ -22,9 +22,9 @@ bool is_address_field(const mxArray* field) {
          mxGetNumberOfElements(field) == kAddressBytes;
 }
 
-[[noreturn]] void invalid_handle(const char* function, const std::string& why) {
-  throw Error("rgbd:invalidHandle", std::string("the first argument is not a sensor handle (" + why +
-                                        "). Pass the struct that rgbdOpen returned. See 'help " + function + "'."));
+[[noreturn]] void invalid_handle(const char*, const std::string& why) {
+  throw Error("rgbd:invalidHandle",
+              std::string("the first argument is not a sensor handle (" + why + "). Pass the struct that rgbdOpen returned."));
 }
 
 }  // namespace

@@ -222,13 +222,26 @@ const char* kind_name(ListKind kind) {
   return names[kind];
 }
 
+// What to check when no sensor serves a request: the first causes are the device itself, its
+// driver module's registration with OpenNI and the permission to use its USB device.
+constexpr const char* kSensorChecks =
+    " Check that the sensor is plugged in and powered, that its OpenNI driver module is registered "
+    "(niReg -l lists the registered modules) and that you may use its USB device (udev rules, group "
+    "video); see Troubleshooting in the README. Without a sensor, rgbd_simulated_sensor(1) gives a "
+    "simulated one.";
+
 std::string describe_missing(ListKind kind, std::int32_t index, int entries) {
-  if (index < 0 || index >= entries) {
-    return "Sensor index " + std::to_string(index) + " is out of range: " + std::to_string(entries) +
-           " sensor(s) with " + kind_name(kind) + " node were found.";
+  const std::string node = kind_name(kind) + std::string(" node");
+  if (entries == 0) {
+    return "no sensor with " + node + " was found." + kSensorChecks;
   }
-  return std::string("The sensor at index ") + std::to_string(index) + " could not create " + kind_name(kind) +
-         " node.";
+  if (index < 0 || index >= entries) {
+    return "sensor index " + std::to_string(index) + " is out of range: " + std::to_string(entries) +
+           (entries == 1 ? " sensor" : " sensors") + " with " + node + " found (indexes 0 to " +
+           std::to_string(entries - 1) + ")." + kSensorChecks;
+  }
+  return "the sensor at index " + std::to_string(index) + " could not create " + node +
+         ": it may lack that stream, or another program holds the device." + kSensorChecks;
 }
 
 // Asks the device to pair the depth and image frames of one instant; false, with the reason in
@@ -585,7 +598,8 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   auto start = [&](xn::Generator& generator, ListKind kind) {
     const XnStatus status = generator.StartGenerating();
     if (status == XN_STATUS_OK) return std::string();
-    return node_of_sensor(kind, index) + " could not start generating" + status_reason(status) + ".";
+    return node_of_sensor(kind, index) + " could not start generating" + status_reason(status) + "." +
+           kSensorChecks;
   };
 
   bool found = false;

@@ -3,16 +3,37 @@
 function root = rgbd_folder_files (folder, files)
   % root = rgbd_folder_files(folder, files) returns a folder that holds files, an n-by-2 cell array
   % of relative paths and texts: folder itself when its files already read so or can be written
-  % there, otherwise a folder of this user's under tempdir (a read-only installation). The texts
+  % there, otherwise a folder of this session's under tempdir (a read-only installation). The texts
   % name the folder's own paths, so a moved folder gets them rewritten on first use.
+  %
+  % The folder under tempdir gets a name nobody can guess and is made by this session, so that no
+  % other user of a shared tempdir can slip a module list of theirs in; it is reused while it
+  % holds the files.
+  persistent made_for made_root
+  if isempty (made_for)
+    made_for = {};
+    made_root = {};
+  end
   if holds_files (folder, files) || write_files (folder, files)
     root = folder;
     return;
   end
-  root = fullfile (tempdir, ['rgbd_' safe_name(getenv ('USER')) '_' folder_tag(folder)]);
-  if ~ (holds_files (root, files) || write_files (root, files))
+  known = find (strcmp (made_for, folder), 1);
+  if ~ isempty (known) && holds_files (made_root{known}, files)
+    root = made_root{known};
+    return;
+  end
+  root = [tempname() '_rgbd'];
+  [made, ~] = mkdir (root);
+  if ~ (made && write_files (root, files))
     error ('rgbd:folderNotWritable', ...
            'rgbd: cannot write the files of %s into it nor into %s', folder, root);
+  end
+  if isempty (known)
+    made_for{end + 1} = folder;
+    made_root{end + 1} = root;
+  else
+    made_root{known} = root;
   end
 end
 
@@ -49,21 +70,4 @@ function written = write_files (root, files)
     if count ~= numel (files{k, 2}) || closed ~= 0, return; end
   end
   written = true;
-end
-
-function name = safe_name (text)
-  name = regexprep (char (text), '[^A-Za-z0-9_]', '');
-  if isempty (name), name = 'user'; end
-end
-
-% A short name that tells folders apart: a checksum of the folder's path.
-function tag = folder_tag (folder)
-  code = double (folder);
-  sum_a = 1;
-  sum_b = 0;
-  for k = 1:numel (code)
-    sum_a = mod (sum_a + code(k), 65521);
-    sum_b = mod (sum_b + sum_a, 65521);
-  end
-  tag = sprintf ('%08x', sum_b * 65536 + sum_a);
 end

@@ -19,7 +19,7 @@ void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
     const DecodedHandle handle = decode_handle(kFunction, prhs[0]);
     if (!runtime::is_live(handle.objects)) {
       // Closing twice is harmless: nothing is freed again.
-      mexWarnMsgIdAndTxt("rgbd:alreadyClosed", "this sensor handle is already closed; nothing was freed.");
+      warn("rgbd:alreadyClosed", "this sensor handle is already closed; nothing was freed.");
       return;
     }
     runtime::close(handle.objects, handle.nodes, handle.context_initialised);

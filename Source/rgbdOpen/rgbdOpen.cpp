@@ -137,7 +137,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_output_count(kFunction, nlhs, 1);
 
     // Route and sensor index, from arguments that are all checked before anything is allocated.
-    const bool path_route = mxIsChar(prhs[0]);
+    const bool path_route = is_text(prhs[0]);
     if (!path_route && !mxIsStruct(prhs[0])) {
       throw Error("rgbd:invalidArgument", std::string(
                                               "the first argument must be the path of an OpenNI XML file or "
@@ -149,10 +149,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     SensorConfig config;
     std::int32_t index = 0;
     if (path_route) {
-      path = require_text(kFunction, prhs[0], "the XML file path");
+      // Checked before the text is read, which refuses any text with a NUL as a bad argument.
       if (has_nul(prhs[0])) {
-        throw Error("rgbd:badFile", "The file path '" + path + "...' contains a NUL character; no file can be named by it.");
+        char* before_nul = mxArrayToString(prhs[0]);
+        const std::string shown = before_nul != nullptr ? before_nul : "";
+        mxFree(before_nul);
+        throw Error("rgbd:badFile", "The file path '" + shown + "...' contains a NUL character; no file can be named by it.");
       }
+      path = require_text(kFunction, prhs[0], "the file path");
       recording_route = names_recording(path);
       // An XML route's second argument is not read.
       if (recording_route && nrhs >= 2) playback = read_playback(prhs[1]);

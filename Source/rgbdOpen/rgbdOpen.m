@@ -9,7 +9,8 @@
 %   rgbdOpen(xml_file) initialises OpenNI from an OpenNI XML configuration file (a live sensor, or a
 %   recording played back through a <Recording> element), finds the depth, image, IR, user, scene and
 %   hands nodes the file created (creating a user generator when the file defines none), starts all
-%   generators and waits for the first data. The whole path is used, however long. When OpenNI
+%   generators and waits for the first data. The path is a character vector or a string scalar,
+%   and the whole of it is used, however long. When OpenNI
 %   cannot initialise from the file, rgbdOpen prints OpenNI's reason, for example
 %       Open failed: File not found!
 %        Check whether /path/to/file.xml is available.
@@ -76,7 +77,9 @@
 %       rgbd:fileInUse           the .oni file is still being written by rgbdRecord
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
 %                                cannot provide (for example an index beyond the attached sensors),
-%                                or a node could not start generating; nothing stays open
+%                                or a node could not start generating; nothing stays open. The
+%                                message says what to check: the sensor's power and cable, its
+%                                OpenNI driver module (niReg -l), access to its USB device
 %       rgbd:modeUnavailable     a node does not offer the width, height and fps asked for, or
 %                                cannot mirror as asked; the message lists the modes it offers
 %                                (width x height at fps); nothing stays open

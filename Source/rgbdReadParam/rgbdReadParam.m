@@ -3,8 +3,8 @@
 %   value = rgbdReadParam(h, name)
 %   [value, ok] = rgbdReadParam(h, name)
 %
-%   Reads the property called name (a character vector, matched exactly and case-sensitively) from
-%   the generator node of sensor h that carries it. The known names, all carried by the depth node:
+%   Reads the property called name (a character vector or a string scalar, matched exactly and
+%   case-sensitively) from the generator node of sensor h that carries it. The known names, all carried by the depth node:
 %       Gain, HoleFilter, MinDepthValue, MaxDepthValue, ShadowValue, NoSampleValue,
 %       Registration, RegistrationType, WhiteBalancedEnabled, ConstShift, PixelSizeFactor,
 %       MaxShift, ParamCoeff, ShiftScale, DeviceMaxDepth, ZPD, GmcMode, OutputFormat
@@ -29,7 +29,7 @@
 %       rgbd:tooManyOutputs    more than two outputs asked for
 %       rgbd:invalidHandle     h is not a sensor handle struct
 %       rgbd:closedHandle      h was closed, or the toolbox's functions were cleared since
-%       rgbd:invalidArgument   name is not a character vector
+%       rgbd:invalidArgument   name is not a character vector or a string scalar
 %
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));

@@ -32,7 +32,7 @@ struct SyncOptions {
 [[noreturn]] void invalid_options(const std::string& why) {
   throw Error("rgbd:invalidOptions",
               "the options must be a struct with the field adjust_view_point (a real numeric or logical scalar), "
-              "the field wait ('both', 'all' or 'any'), or both (" + why + "). See 'help " + kFunction + "'.");
+              "the field wait ('both', 'all' or 'any'), or both (" + why + "); see its help text.");
 }
 
 // The options' adjust_view_point flag: set when not 0, NaN included.
@@ -43,12 +43,7 @@ bool read_adjust_view_point(const mxArray* flag) {
 
 WaitMode read_wait(const mxArray* wait) {
   std::string text;
-  if (mxIsChar(wait) && mxGetM(wait) == 1) {
-    char* chars = mxArrayToString(wait);
-    if (chars == nullptr) throw std::bad_alloc();
-    text = chars;
-    mxFree(chars);
-  }
+  read_text(wait, text);  // a character vector or a string scalar; anything else matches nothing
   if (text == "both") return WaitMode::kBoth;
   if (text == "all") return WaitMode::kAll;
   if (text == "any") return WaitMode::kAny;

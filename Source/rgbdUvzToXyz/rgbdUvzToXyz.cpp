@@ -25,7 +25,7 @@ void require_depth_map(const mxArray* map) {
   if (!mxIsUint16(map) || mxIsComplex(map)) {
     throw Error("rgbd:invalidDepthMap",
                 "the depth map must be a real uint16 array, as rgbdColor and rgbdInfrared return it. "
-                "See 'help rgbdUvzToXyz'.");
+                "See its help text.");
   }
 }
 

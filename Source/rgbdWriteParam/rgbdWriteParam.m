@@ -2,9 +2,9 @@
 %
 %   rgbdWriteParam(h, name, value)
 %
-%   Sets the property called name (a character vector, matched exactly and case-sensitively) on
-%   the generator node of sensor h that carries it, to the real numeric scalar value. The known
-%   names, all carried by the depth node:
+%   Sets the property called name (a character vector or a string scalar, matched exactly and
+%   case-sensitively) on the generator node of sensor h that carries it, to the real numeric scalar
+%   value. The known names, all carried by the depth node:
 %       Gain, HoleFilter, MinDepthValue, MaxDepthValue, ShadowValue, NoSampleValue,
 %       Registration, RegistrationType, WhiteBalancedEnabled, ConstShift, PixelSizeFactor,
 %       MaxShift, ParamCoeff, ShiftScale, DeviceMaxDepth, ZPD, GmcMode, OutputFormat
@@ -28,7 +28,7 @@
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
 %       rgbd:invalidHandle     h is not a sensor handle struct
 %       rgbd:closedHandle      h was closed, or the toolbox's functions were cleared since
-%       rgbd:invalidArgument   name is not a character vector, or value is not a real numeric scalar
+%       rgbd:invalidArgument   name is not a character vector or a string scalar, or value is not a real numeric scalar
 %       rgbd:readOnlyProperty  name is 'S2D', a table that a single number cannot write
 %       rgbd:propertyRejected  the sensor refused the write; the message names the property and
 %                              gives OpenNI's reason

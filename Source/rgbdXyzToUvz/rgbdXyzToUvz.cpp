@@ -27,7 +27,7 @@ PointBlock working_points;
 std::size_t require_points(const mxArray* points) {
   if (!mxIsSingle(points) || mxIsComplex(points)) {
     throw Error("rgbd:invalidPointMap",
-                "the points must be a real single array, as rgbdUvzToXyz returns it. See 'help rgbdXyzToUvz'.");
+                "the points must be a real single array, as rgbdUvzToXyz returns it. See its help text.");
   }
   const mwSize ndims = mxGetNumberOfDimensions(points);
   const mwSize* dims = mxGetDimensions(points);
@@ -35,7 +35,7 @@ std::size_t require_points(const mxArray* points) {
   if (ndims == 2 && dims[1] == 3) return static_cast<std::size_t>(dims[0]);
   throw Error("rgbd:invalidPointMap",
               "the points must be an M-by-N-by-3 map (X, Y and Z planes) or an n-by-3 list (one point per "
-              "row). See 'help rgbdXyzToUvz'.");
+              "row). See its help text.");
 }
 
 }  // namespace

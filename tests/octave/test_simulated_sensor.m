@@ -74,6 +74,7 @@
 %!error <unknown option 'speed'> rgbd_simulated_sensor (1, "speed", "fast")
 %!error <pacing must be 'paced' or 'fast'> rgbd_simulated_sensor (1, "pacing", "slow")
 %!error <character vector or a string scalar> rgbd_simulated_sensor (1, "pacing", 3)
+%!error <character vector or a string scalar> rgbd_simulated_sensor (1, "faults", ["no_data" char(0) "x"])
 %!error id=rgbd:notEnoughInputs rgbd_simulated_sensor ()
 
 ## A copy of the toolbox folder under a path with a space, in a fresh Octave that has no
@@ -102,7 +103,7 @@
 %!     "fprintf ('moved-folder-ok %s|%s|%s\\n', prefix, xml, which ('rgbdOpen'));");
 %!   fclose (fid);
 %!   [status, out] = system (sprintf ("cd '%s' && env -i PATH=/usr/bin:/bin HOME='%s' octave-cli --no-init-file --no-history --quiet moved_check.m 2>&1", work, work));
-%!   assert (status, 0, out);
+%!   assert (status == 0, "the moved folder failed:\n%s", out);
 %!   line = regexp (out, "moved-folder-ok ([^\n]*)", "tokens", "once");
 %!   assert (! isempty (line), out);
 %!   parts = strsplit (line{1}, "|");
