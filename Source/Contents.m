@@ -8,6 +8,9 @@
 %   rgbd_sample_recording  - Path of the XML file that plays the bundled recording.
 %   rgbd_simulated_sensor  - Use the bundled simulated sensor instead of attached ones.
 %
+% Recording
+%   rgbdRecord             - Record a sensor's frames to an .oni file (rgbdOpen plays it back).
+%
 % Frames
 %   rgbdSync               - Wait for new frames and latch them (optionally align depth to colour).
 %   rgbdColor              - Colour image and depth map last latched.

@@ -20,7 +20,8 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %              'sim':  the simulated sensor, opened with a configuration struct (call
   %                      rgbd_simulated_sensor(1) first, or start Octave with ./rgbd octave)
   %              'live': the first attached sensor, opened with a configuration struct
-  %   data_dir   folder holding sim_scene.xml; empty or absent: rgbd_sample_recording()
+  %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file beside
+  %              rgbd_sample_recording()
   %   Each may be a character vector or a string.
   %   out_dir    folder for the pictures, created when missing (default: ./rgbd_demo)
   %
@@ -51,7 +52,7 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   progress ('reading %d frames', frames_wanted);
   [frames, seconds, rgb, depth] = read_frames (h, frames_wanted);
   progress ('aligning the depth map to the colour camera');
-  rgbdSync (h, struct ('adjust_view_point', 1));
+  rgbdSync (h, struct ('adjust_view_point', 1, 'wait', 'all'));
   [rgb_aligned, depth_aligned] = rgbdColor (h);
   xyz = rgbdUvzToXyz (h, depth_aligned);
   if h.has_ir_node
@@ -61,7 +62,7 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
     progress ('opening the infrared stream');
     h = open_sensor (mode, data_dir, false);
     closer = onCleanup (@() rgbdClose (h));
-    rgbdSync (h);
+    rgbdSync (h, struct ('wait', 'all'));
     ir = rgbdInfrared (h);
   end
   clear closer;
@@ -101,37 +102,37 @@ end
 
 function text = describe_source (mode, data_dir)
   switch mode
-    case 'recording', text = ['the recording ' recording_xml(data_dir)];
+    case 'recording', text = ['the recording ' recording_oni(data_dir)];
     case 'sim',       text = 'the simulated sensor';
     case 'live',      text = 'the first attached sensor';
     otherwise, error ('rgbd:invalidArgument', 'rgbd_demo: mode must be ''recording'', ''sim'' or ''live''.');
   end
 end
 
-function xml = recording_xml (data_dir)
+function oni = recording_oni (data_dir)
   if isempty (data_dir)
     if ~ exist ('rgbd_sample_recording', 'file')
-      error ('rgbd:noRecording', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.xml');
+      error ('rgbd:noRecording', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.oni');
     end
-    xml = rgbd_sample_recording ();
+    [folder, name] = fileparts (rgbd_sample_recording ());
   else
-    xml = fullfile (data_dir, 'sim_scene.xml');
+    folder = data_dir;
+    name = 'sim_scene';
   end
+  oni = fullfile (folder, [name '.oni']);
 end
 
 % with_colour: depth and colour (and infrared where the sensor streams it alongside); otherwise
 % depth and infrared.
 function h = open_sensor (mode, data_dir, with_colour)
   if strcmp (mode, 'recording')
-    xml = recording_xml (data_dir);
-    if ~ exist (xml, 'file')
-      error ('rgbd:noRecording', 'rgbd_demo: no recording at %s', xml);
+    % The recording itself, beside its XML file: rgbdOpen plays an .oni file directly and raises
+    % an error when it cannot.
+    oni = recording_oni (data_dir);
+    if ~ exist (oni, 'file')
+      error ('rgbd:noRecording', 'rgbd_demo: no recording at %s', oni);
     end
-    h = rgbdOpen (xml);
-    if ~ h.context_initialised
-      rgbdClose (h);
-      error ('rgbd:badFile', 'rgbd_demo: OpenNI cannot play %s', xml);
-    end
+    h = rgbdOpen (oni);
     return;
   end
   if rgbdSensorCount () == 0

@@ -78,7 +78,7 @@ DESC
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
   echo "Opening and closing"
-  echo " rgbdSensorCount rgbdOpen rgbdClose"
+  echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
   echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
   echo "Coordinates"

@@ -1,6 +1,11 @@
 #include "sensor_runtime.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -22,6 +27,7 @@
 #include <tinyxml.h>
 
 #include "address_arena.hpp"
+#include "sensor_recording.hpp"
 #include "recording_check.hpp"
 
 // The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
@@ -41,6 +47,7 @@ constexpr std::array<XnProductionNodeType, kListCount> kListTypes = {
 // A set of sensors sharing one context, with the node lists enumerated in that context.
 struct ContextSet {
   xn::Context context;
+  xn::Player player;  // plays the file of a set opened from a recording
   std::array<xn::NodeInfoList, kListCount> lists;
   int live_opens = 0;
   bool last_latch_failed = false;  // the set's last wait delivered nothing
@@ -174,6 +181,7 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
   ContextSet* set = record->set;
   const bool last_of_set = set->live_opens == 1;
 
+  recording::stop_for(&record->depth);  // the file is complete before any node goes away
   stop_if_generating(record, record->hands, flags.hands);
   stop_if_generating(record, record->scene, flags.scene);
   stop_if_generating(record, record->image, flags.image);
@@ -458,6 +466,24 @@ SensorObjects allocate_open(bool start_new_set) {
 
 std::int32_t sensor_count() { return registry().sensor_count; }
 
+// Finds the nodes an initialised context holds (adding a user generator when it has none) and
+// starts them.
+static void take_existing_nodes(xn::Context& context, const SensorObjects& objects, NodeFlags& flags) {
+  flags.depth = context.FindExistingNode(XN_NODE_TYPE_DEPTH, *objects.depth) == XN_STATUS_OK;
+  if (flags.depth) objects.depth->GetMetaData(*objects.depth_md);
+  flags.image = context.FindExistingNode(XN_NODE_TYPE_IMAGE, *objects.image) == XN_STATUS_OK;
+  if (flags.image) objects.image->GetMetaData(*objects.image_md);
+  flags.ir = context.FindExistingNode(XN_NODE_TYPE_IR, *objects.ir) == XN_STATUS_OK;
+  if (flags.ir) objects.ir->GetMetaData(*objects.ir_md);
+  if (context.FindExistingNode(XN_NODE_TYPE_USER, *objects.user) != XN_STATUS_OK) {
+    // The route adds a user generator itself; it is reported only when one was made.
+    flags.user = objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
+  }
+  flags.scene = context.FindExistingNode(XN_NODE_TYPE_SCENE, *objects.scene) == XN_STATUS_OK;
+  flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;
+  context.StartGeneratingAll();
+}
+
 static OpenOutcome refused_by(const FileCheck& check) {
   OpenOutcome outcome;
   outcome.status = XN_STATUS_BAD_PARAM;
@@ -491,27 +517,44 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
                                    .c_str());
     return outcome;
   }
-
-  NodeFlags& flags = outcome.flags;
-  flags.depth = context.FindExistingNode(XN_NODE_TYPE_DEPTH, *objects.depth) == XN_STATUS_OK;
-  if (flags.depth) objects.depth->GetMetaData(*objects.depth_md);
-  flags.image = context.FindExistingNode(XN_NODE_TYPE_IMAGE, *objects.image) == XN_STATUS_OK;
-  if (flags.image) objects.image->GetMetaData(*objects.image_md);
-  flags.ir = context.FindExistingNode(XN_NODE_TYPE_IR, *objects.ir) == XN_STATUS_OK;
-  if (flags.ir) objects.ir->GetMetaData(*objects.ir_md);
-  if (context.FindExistingNode(XN_NODE_TYPE_USER, *objects.user) != XN_STATUS_OK) {
-    // The route adds a user generator itself; it is reported only when one was made.
-    flags.user = objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
-  }
-  flags.scene = context.FindExistingNode(XN_NODE_TYPE_SCENE, *objects.scene) == XN_STATUS_OK;
-  flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;
-
-  context.StartGeneratingAll();
+  take_existing_nodes(context, objects, outcome.flags);
   // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
   // there would latch the first recorded stream alone and leave it one frame ahead of the others
   // for the whole playback.
   xn::Player player;
   if (context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) != XN_STATUS_OK) context.WaitAnyUpdateAll();
+  return outcome;
+}
+
+static OpenOutcome recording_route(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
+  OpenOutcome outcome;
+  auto refuse = [&](const char* error_id, const std::string& message) {
+    outcome.refused = true;
+    copy_text(outcome.error_id, error_id);
+    copy_text(outcome.message, message.c_str());
+    return outcome;
+  };
+  if (recording::is_being_written(path)) {
+    return refuse("rgbd:fileInUse", std::string("'") + path + "' is still being recorded; stop that recording "
+                                                              "with rgbdRecord(h) before playing the file.");
+  }
+  // OpenNI's player trusts the file: anything but a regular, readable, undamaged recording is
+  // refused before it sees it.
+  const FileCheck check = files::check_recording(path);
+  if (!check.ok) return refused_by(check);
+  OpenRecord* record = find_live(objects);
+  ContextSet& set = *record->set;
+  outcome.status = set.context.Init();
+  if (outcome.status == XN_STATUS_OK) outcome.status = set.context.OpenFileRecording(path, set.player);
+  if (outcome.status != XN_STATUS_OK) {
+    return refuse("rgbd:badFile", std::string("cannot play the recording '") + path + "': " +
+                                      xnGetStatusString(outcome.status) + ".");
+  }
+  set.player.SetRepeat(settings.repeat ? TRUE : FALSE);
+  set.player.SetPlaybackSpeed(settings.speed);
+  take_existing_nodes(set.context, objects, outcome.flags);
+  // No wait here: a wait for any stream's first frame would latch one stream a frame ahead of the
+  // others, and the caller's first wait would then never see that stream's first frame.
   return outcome;
 }
 
@@ -621,6 +664,10 @@ OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
   return guarded([&] { return xml_route(objects, path); });
 }
 
+OpenOutcome open_from_recording(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
+  return guarded([&] { return recording_route(objects, path, settings); });
+}
+
 OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
   return guarded([&] { return config_route(objects, config, index); });
 }
@@ -652,6 +699,14 @@ void close_all() {
   NodeFlags all;
   all.depth = all.image = all.ir = all.scene = all.hands = all.user = true;
   while (!r.opens.empty()) retire(*r.opens.begin(), all, true);
+}
+
+std::vector<xn::Context*> live_contexts() {
+  std::vector<xn::Context*> contexts;
+  for (ContextSet* set : registry().sets) {
+    if (set->context.GetUnderlyingObject() != nullptr) contexts.push_back(&set->context);
+  }
+  return contexts;
 }
 
 int live_count() { return static_cast<int>(registry().opens.size()); }

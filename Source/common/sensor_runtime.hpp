@@ -79,6 +79,19 @@ struct OpenOutcome {
   NodeFlags flags;                 // nodes the route set up
 };
 
+// How an open of a recording file plays it back.
+struct PlaybackSettings {
+  bool repeat = true;   // start again from the first frame after the last
+  double speed = 1.0;   // ratio of the recorded frame rate; 0 delivers frames as fast as they are asked for
+};
+
+// Outcome of starting a recording: ok, or the host error to raise.
+struct RecordingOutcome {
+  bool ok = true;
+  char error_id[64] = {};
+  char message[2048] = {};
+};
+
 // Copies text into a fixed-size field, cut to fit and always terminated.
 template <std::size_t N>
 inline void copy_text(char (&field)[N], const char* text) {
@@ -109,6 +122,21 @@ RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const c
 RGBD_RUNTIME_API OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config,
                                               std::int32_t index);
 
+// The recording route: initialises the open's (new) context from an OpenNI recording file, with the
+// file's nodes played back as settings say. Frames come with the first wait for them, so that every
+// stream starts at the recording's first frame. A file that cannot be played refuses the open.
+RGBD_RUNTIME_API OpenOutcome open_from_recording(const SensorObjects& objects, const char* path,
+                                                 const PlaybackSettings& settings);
+
+// Starts recording the depth, image and IR nodes of a live open to the OpenNI recording file at
+// path (lossless codecs). Every later update of the open's context adds the frames those nodes
+// latch. An existing file is replaced only with overwrite. On failure nothing is left behind: no
+// recorder, and no file that the call created.
+RGBD_RUNTIME_API RecordingOutcome start_recording(const SensorObjects& objects, const char* path, bool overwrite);
+
+// Stops the open's recording and completes its file. False when the open was not recording.
+RGBD_RUNTIME_API bool stop_recording(const SensorObjects& objects);
+
 // True when objects are exactly the objects of one live open.
 RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);
 
@@ -121,8 +149,8 @@ RGBD_RUNTIME_API bool last_latch_failed(const SensorObjects& objects);
 // Number of live opens that share the context object of objects (0 when it is not live).
 RGBD_RUNTIME_API int live_handles_sharing(const xn::Context* context);
 
-// Closes a live open: stops its flagged generators, frees its objects and, when it is the last
-// live open of its set, shuts the shared context down and frees it.
+// Closes a live open: completes its recording, stops its flagged generators, frees its objects
+// and, when it is the last live open of its set, shuts the shared context down and frees it.
 RGBD_RUNTIME_API void close(const SensorObjects& objects, const NodeFlags& flags, bool context_initialised);
 
 // Closes every live open (used when the last plug-in is unloaded).

@@ -2,7 +2,8 @@
 %
 %   rgbdClose(h)
 %
-%   Stops the sensor's generators and frees the native objects behind the handle. The handles of a
+%   Stops the sensor's recording (rgbdRecord), if it has one, and completes its file, then stops
+%   the sensor's generators and frees the native objects behind the handle. The handles of a
 %   set of sensors opened by index share one OpenNI context: it is shut down when the last live
 %   handle of the set is closed, in any order; nodes that another live handle of the set also uses
 %   (the same sensor opened twice) keep running. After rgbdClose, h and every copy of it are no
@@ -19,7 +20,7 @@
 %       h = rgbdOpen(rgbd_sample_recording());
 %       c = onCleanup(@() rgbdClose(h));
 %
-%   See also rgbdOpen.
+%   See also rgbdOpen, rgbdRecord.
 
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdClose ()

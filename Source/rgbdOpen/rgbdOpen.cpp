@@ -1,10 +1,14 @@
-// rgbdOpen: opens an RGB-D sensor from an OpenNI XML file or a configuration struct.
+// rgbdOpen: opens an RGB-D sensor from an OpenNI XML file, a recording or a configuration struct.
 //   handle = rgbdOpen(xml_path)
+//   handle = rgbdOpen(oni_path)
+//   handle = rgbdOpen(oni_path, playback)      playback.repeat, playback.playback_speed
 //   handle = rgbdOpen(config)
 //   handle = rgbdOpen(config, sensor_index)
+#include <cmath>
 #include <string>
 
 #include "mex_glue.hpp"
+#include "option_struct.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -44,6 +48,30 @@ NodeRequest node_request(const mxArray* config, const char* node_field) {
   request.requested = true;
   request.settings = read_node_settings(mxGetFieldByNumber(config, 0, field), node_field);
   return request;
+}
+
+// A path whose extension is .oni (any case) names a recording to play directly.
+bool names_recording(const std::string& path) {
+  const std::string extension = ".oni";
+  if (path.size() <= extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const char c = path[path.size() - extension.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+  }
+  return true;
+}
+
+PlaybackSettings read_playback(const mxArray* options) {
+  PlaybackSettings settings;
+  if (is_no_options(options)) return settings;
+  require_options(kFunction, options, {"repeat", "playback_speed"});
+  settings.repeat = option_flag(kFunction, options, "repeat", settings.repeat);
+  settings.speed = option_number(kFunction, options, "playback_speed", settings.speed);
+  if (!std::isfinite(settings.speed) || settings.speed < 0) {
+    throw Error("rgbd:invalidOptions", "playback_speed must be 0 (as fast as frames are read) or a positive "
+                                       "ratio of the recorded frame rate. See 'help rgbdOpen'.");
+  }
+  return settings;
 }
 
 SensorConfig read_config(const mxArray* config) {
@@ -109,30 +137,35 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_output_count(kFunction, nlhs, 1);
 
     // Route and sensor index, from arguments that are all checked before anything is allocated.
-    const bool xml_route = is_text(prhs[0]);
-    if (!xml_route && !mxIsStruct(prhs[0])) {
+    const bool path_route = is_text(prhs[0]);
+    if (!path_route && !mxIsStruct(prhs[0])) {
       throw Error("rgbd:invalidArgument", std::string(
-                                              "the first argument must be the path of an OpenNI XML file or a "
-                                              "configuration struct."));
+                                              "the first argument must be the path of an OpenNI XML file or "
+                                              "recording, or a configuration struct."));
     }
     std::string path;
+    bool recording_route = false;
+    PlaybackSettings playback;
     SensorConfig config;
     std::int32_t index = 0;
-    if (xml_route) {
+    if (path_route) {
       // Checked before the text is read, which refuses any text with a NUL as a bad argument.
       if (has_nul(prhs[0])) {
         char* before_nul = mxArrayToString(prhs[0]);
         const std::string shown = before_nul != nullptr ? before_nul : "";
         mxFree(before_nul);
-        throw Error("rgbd:badFile", "The XML file path '" + shown + "...' contains a NUL character; no file can be named by it.");
+        throw Error("rgbd:badFile", "The file path '" + shown + "...' contains a NUL character; no file can be named by it.");
       }
-      path = require_text(kFunction, prhs[0], "the XML file path");
+      path = require_text(kFunction, prhs[0], "the file path");
+      recording_route = names_recording(path);
+      // An XML route's second argument is not read.
+      if (recording_route && nrhs >= 2) playback = read_playback(prhs[1]);
     } else {
       config = read_config(prhs[0]);
       if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));
     }
 
-    const SensorObjects objects = runtime::allocate_open(xml_route || index == 0);
+    const SensorObjects objects = runtime::allocate_open(path_route || index == 0);
     if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
 
     mxArray* handle = create_handle();
@@ -140,8 +173,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     put_addresses(handle, objects);
     put_flags_and_counts(handle, false, NodeFlags{}, index, runtime::sensor_count());
 
-    const OpenOutcome outcome =
-        xml_route ? runtime::open_from_xml(objects, path.c_str()) : runtime::open_from_config(objects, config, index);
+    const OpenOutcome outcome = recording_route ? runtime::open_from_recording(objects, path.c_str(), playback)
+                                : path_route    ? runtime::open_from_xml(objects, path.c_str())
+                                                : runtime::open_from_config(objects, config, index);
     if (outcome.refused) {
       NodeFlags everything{true, true, true, true, true, true};
       runtime::close(objects, everything, true);

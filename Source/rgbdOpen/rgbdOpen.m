@@ -1,6 +1,8 @@
 % RGBDOPEN  Open an RGB-D sensor through OpenNI and return its handle.
 %
 %   h = rgbdOpen(xml_file)
+%   h = rgbdOpen(oni_file)
+%   h = rgbdOpen(oni_file, playback)
 %   h = rgbdOpen(config)
 %   h = rgbdOpen(config, sensor_index)
 %
@@ -13,6 +15,18 @@
 %       Open failed: File not found!
 %        Check whether /path/to/file.xml is available.
 %   and returns a handle whose context_initialised is 0 (close it with rgbdClose all the same).
+%
+%   rgbdOpen(oni_file), for a path ending in .oni (any case), plays that OpenNI recording directly,
+%   with the nodes it holds, as an XML file with a <Recording> element would; no XML file is needed.
+%   The streams start at the recording's first frame with the first rgbdSync: until then no frame
+%   is latched. The optional struct playback may have the fields
+%       repeat          1 (default) starts again after the last frame; with 0, rgbdSync returns
+%                       false at the end and the last frame stays latched
+%       playback_speed  1 (default) plays at the recorded frame rate; 2 twice as fast, 0.5 half;
+%                       0 delivers each frame as soon as rgbdSync asks for it
+%   rgbdSync(h, struct('wait', 'all')) latches one frame of every stream per call, in order. A
+%   recording that cannot be played (missing, unreadable, not a regular file, not a recording, or
+%   still being recorded) raises an error and nothing stays open.
 %
 %   rgbdOpen(config) opens the nodes that the configuration struct names on the first attached
 %   sensor; rgbdOpen(config, k) on the sensor at index k (0-based, truncated toward zero). Fields:
@@ -58,6 +72,9 @@
 %                                index is not a real numeric scalar
 %       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that is not a real
 %                                numeric scalar
+%       rgbd:invalidOptions      playback is not a 1-by-1 struct with only repeat and
+%                                playback_speed (real scalars, the speed 0 or more)
+%       rgbd:fileInUse           the .oni file is still being written by rgbdRecord
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
 %                                cannot provide (for example an index beyond the attached sensors),
 %                                or a node could not start generating; nothing stays open. The
@@ -69,11 +86,13 @@
 %       rgbd:frameSyncUnavailable   frame_sync is set and the sensor cannot pair its depth and
 %                                image frames; nothing stays open
 %       rgbd:badFile             the XML file, or a recording it names, is not a regular readable
-%                                file (a directory, pipe or device), or the path holds a NUL;
-%                                the message names the path and what it is
-%       rgbd:damagedRecording    a recording the XML file names is damaged; the message gives the
-%                                byte offset and the fault. Recordings are checked before OpenNI
-%                                reads them, because OpenNI's player trusts the file's sizes
+%                                file (a directory, pipe or device), or the path holds a NUL; an
+%                                .oni file given itself is also refused when it does not exist
+%                                or OpenNI cannot play it; the message names the path and why
+%       rgbd:damagedRecording    the .oni file, or a recording the XML file names, is damaged; the
+%                                message gives the byte offset and the fault. Recordings are
+%                                checked before OpenNI reads them, because OpenNI's player trusts
+%                                the file's sizes
 %
 %   Example:
 %       cfg = struct('depth_node', struct(), 'image_node', struct('width', 640, 'height', 480));
@@ -82,7 +101,7 @@
 %       [rgb, depth] = rgbdColor(h);
 %       rgbdClose(h);
 %
-%   See also rgbdClose, rgbdSync, rgbdColor, rgbdFrameInfo, rgbdSensorCount, rgbd_sample_recording.
+%   See also rgbdClose, rgbdSync, rgbdColor, rgbdFrameInfo, rgbdRecord, rgbdSensorCount, rgbd_sample_recording.
 
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdOpen ()

@@ -3,6 +3,8 @@
 #include "sim_context.hpp"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace rgbd_sim_test;
@@ -61,13 +63,21 @@ void expectSimulatedFrames(const std::string& xml, int frames) {
   EXPECT_EQ(user.Create(playback.context), XN_STATUS_OK);
 }
 
+std::string contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// An existing recording is kept unless --overwrite is given; then the new one plays back exactly.
 TEST(Recording, RecordedFramesPlayBackBitExact) {
   const std::string dir = testing::TempDir();
   const std::string oni = dir + "/simsensor_roundtrip.oni";
-  std::remove(oni.c_str());
+  std::ofstream(oni) << "an earlier take";
   const std::string command = "RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast RGBD_SIM_FAULTS= " RGBD_RECORD_TOOL
-                              " --frames " + std::to_string(kFrames) + " --out " + oni + " >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+                              " --frames " + std::to_string(kFrames) + " --out " + oni + " >/dev/null 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(contents(oni), "an earlier take");
+  ASSERT_EQ(std::system((command + " --overwrite").c_str()), 0);
   expectSimulatedFrames(dir + "/simsensor_roundtrip.xml", kFrames);
 }
 

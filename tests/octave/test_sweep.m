@@ -144,6 +144,14 @@
 %!  end
 %!endfunction
 
+## rgbdRecord, and a recording that the call started is stopped at once.
+%!function record_and_stop (varargin)
+%!  rgbdRecord (varargin{:});
+%!  if (numel (varargin) >= 2 && ! (isnumeric (varargin{2}) && isempty (varargin{2})))
+%!    rgbdRecord (varargin{1});
+%!  end
+%!endfunction
+
 ## Every bad value in every argument position: fn's valid arguments are args; position k gets
 ## each value of the table in turn.
 %!function sweep = sweep_positions (sweep, fn, args, positions, values, nout)
@@ -213,6 +221,24 @@
 %! sweep = sweep_positions (sweep, @rgbdOpen, {both, 1}, 1:2, values, 1);
 %! sweep = sweep_positions (sweep, @rgbdOpen, {both}, 1, odd_configs (), 1);
 %! sweep = sweep_positions (sweep, @rgbdOpen, {both, 0}, 2, [values; {"index 2", 2; "index 1.9", 1.9; "index -0.5", -0.5}], 1);
+%! recording = regexprep (rgbd_test_path ("recording"), "xml$", "oni");
+%! sweep = sweep_positions (sweep, @rgbdOpen, {recording, struct("playback_speed", 0)}, 2, values, 1);
+%! # rgbdRecord, in a folder of its own: paths among the values are written there.
+%! warning ("off", "rgbd:notRecording", "local");
+%! here = pwd ();
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! cd (scratch);
+%! unwind_protect
+%!   record_args = {h1, "take.oni", struct("overwrite", 1)};
+%!   sweep = sweep_counts (sweep, @rgbdRecord, record_args, 0);
+%!   sweep = sweep_positions (sweep, @record_and_stop, record_args, 1, [handles; {"failed open", failed}], 0);
+%!   sweep = sweep_positions (sweep, @record_and_stop, record_args, 2:3, values, 0);
+%! unwind_protect_cleanup
+%!   cd (here);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (scratch, "s");
+%! end_unwind_protect
 %! sweep = sweep_counts (sweep, @rgbdSensorCount, {}, 1);
 %! sweep = sweep_positions (sweep, @rgbdSensorCount, {1}, 1, values, 1);
 %! # rgbdClose: each handle is made from a sensor opened for that call alone, which is closed after.

@@ -1,12 +1,15 @@
 // rgbd_record: records frames of an attached OpenNI sensor to an .oni file with xn::Recorder.
 //
-// Codecs are lossless per stream: colour uses 8z (JPEG, OpenNI's default for colour, is lossy),
-// depth and IR use 16z (16zT corrupts values above the node's DeviceMaxDepth).
+// Codecs are lossless per stream: colour is stored uncompressed (JPEG, OpenNI's default for colour,
+// is lossy, and 8z makes interleaved RGB larger); depth and IR use 16z (16zT corrupts values above
+// the node's DeviceMaxDepth).
 #include "options.hpp"
 #include "playback_xml.hpp"
 
 #include <XnCodecIDs.h>
 #include <XnCppWrapper.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -32,6 +35,12 @@ void selectMode(xn::MapGenerator& node, unsigned width, unsigned height) {
 }
 
 int record(const rgbd_record::Options& options) {
+  // No earlier recording is replaced by mistake.
+  struct stat existing;
+  if (!options.overwrite && stat(options.out.c_str(), &existing) == 0) {
+    std::fprintf(stderr, "rgbd_record: %s already exists; pass --overwrite to replace it\n", options.out.c_str());
+    return 1;
+  }
   xn::Context context;
   if (!check(context.Init(), "OpenNI init")) return 1;
 
@@ -55,7 +64,7 @@ int record(const rgbd_record::Options& options) {
       !check(recorder.SetDestination(XN_RECORD_MEDIUM_FILE, options.out.c_str()), "opening the output") ||
       !check(recorder.AddNodeToRecording(depth, XN_CODEC_16Z), "recording depth"))
     return 1;
-  if (image.IsValid() && !check(recorder.AddNodeToRecording(image, XN_CODEC_8Z), "recording colour")) return 1;
+  if (image.IsValid() && !check(recorder.AddNodeToRecording(image, XN_CODEC_UNCOMPRESSED), "recording colour")) return 1;
   if (ir.IsValid() && !check(recorder.AddNodeToRecording(ir, XN_CODEC_16Z), "recording IR")) return 1;
 
   if (!check(context.StartGeneratingAll(), "starting the streams")) return 1;
@@ -78,7 +87,8 @@ int record(const rgbd_record::Options& options) {
     std::fprintf(stderr, "rgbd_record: cannot write %s\n", options.xml.c_str());
     return 1;
   }
-  std::printf("recorded %u frames to %s, playback file %s\n", options.frames, options.out.c_str(), options.xml.c_str());
+  std::printf("recorded %u frames to %s, playback file %s; rgbdOpen('%s') plays it\n", options.frames,
+              options.out.c_str(), options.xml.c_str(), options.out.c_str());
   return 0;
 }
 

@@ -11,6 +11,7 @@ struct Options {
   std::string xml;           // playback XML; default: beside the .oni, same stem
   bool ir = true;
   bool image = true;
+  bool overwrite = false;    // replace an existing .oni file
   unsigned width = 640, height = 480;
   double playback_speed = 1.0;  // of the playback XML: 1 the recorded rate, 0 as fast as read
   bool repeat = true;           // of the playback XML: false stops at the end of the file

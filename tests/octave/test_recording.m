@@ -1,0 +1,281 @@
+% Recording from the session with rgbdRecord and playing a recording file with rgbdOpen: frames
+% back pixel for pixel and in order, a complete file however the recording ends, refusals that
+% leave the sensor running, playback options.
+
+%!shared cfg, folder, bundled
+%! cfg = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
+%! bundled = regexprep (rgbd_test_path ("recording"), "xml$", "oni");   # the build's recording
+%! folder = tempname ();
+%! mkdir (folder);
+%! rgbd_test_sensors (2);
+
+%!function sync_one (h)
+%!  assert (rgbdSync (h, struct ("wait", "all")));
+%!endfunction
+
+## n frames latched one at a time, with what rgbdColor and rgbdInfrared return after each.
+%!function [rgb, depth, ir] = latch_frames (h, n)
+%!  rgb = cell (1, n); depth = cell (1, n); ir = cell (1, n);
+%!  for k = 1:n
+%!    sync_one (h);
+%!    [rgb{k}, depth{k}] = rgbdColor (h);
+%!    ir{k} = rgbdInfrared (h);
+%!  end
+%!endfunction
+
+## Plays a recording to its end: the number of frames it holds.
+%!function n = frames_in (file)
+%!  h = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
+%!  n = 0;
+%!  while (n < 1000 && rgbdSync (h, struct ("wait", "all")))
+%!    n = n + 1;
+%!  end
+%!  rgbdClose (h);
+%!endfunction
+
+%!function assert_running (h)
+%!  [~, before] = rgbdColor (h);
+%!  sync_one (h);
+%!  [~, after] = rgbdColor (h);
+%!  assert (any (after(:)) && ! isequal (before, after));
+%!endfunction
+
+## 30 frames recorded from the session play back the same depth, colour and IR maps, pixel for
+## pixel and in order; nothing is latched before the first sync, and the file then ends.
+%!test
+%! file = fullfile (folder, "thirty.oni");
+%! h = rgbdOpen (cfg);
+%! sync_one (h);                      # a frame latched before the recording starts is not in it
+%! rgbdRecord (h, file);
+%! [rgb, depth, ir] = latch_frames (h, 30);
+%! rgbdRecord (h);
+%! rgbdClose (h);
+%! p = rgbdOpen (file, struct ("repeat", false, "playback_speed", 0));
+%! assert ([p.has_depth_node p.has_image_node p.has_ir_node], [1 1 1]);
+%! [~, nothing_yet] = rgbdColor (p);
+%! assert (! any (nothing_yet(:)));
+%! [rgb_back, depth_back, ir_back] = latch_frames (p, 30);
+%! for k = 1:30
+%!   assert (isequal (depth_back{k}, depth{k}), sprintf ("depth of frame %d", k));
+%!   assert (isequal (rgb_back{k}, rgb{k}), sprintf ("colour of frame %d", k));
+%!   assert (isequal (ir_back{k}, ir{k}), sprintf ("IR of frame %d", k));
+%! end
+%! assert (! rgbdSync (p, struct ("wait", "all")));   # the end: no 31st frame
+%! [rgb_end, depth_end] = rgbdColor (p);
+%! assert (isequal (depth_end, depth{30}) && isequal (rgb_end, rgb{30}));
+%! rgbdClose (p);
+
+## The file is complete however the recording ends: rgbdRecord (h), or rgbdClose (h) while
+## another sensor of its set keeps the context running (clearing the functions and leaving the host
+## are the last test of this file).
+%!test
+%! for ending = {"stop", "close"}
+%!   file = fullfile (folder, ["ending_" ending{1} ".oni"]);
+%!   h = rgbdOpen (cfg, 0);
+%!   other = rgbdOpen (cfg, 1);
+%!   rgbdRecord (h, file);
+%!   latch_frames (h, 5);
+%!   if (strcmp (ending{1}, "stop"))
+%!     rgbdRecord (h);
+%!     latch_frames (h, 2);           # later frames are not added
+%!     assert (frames_in (file), 5);
+%!     rgbdClose (h);
+%!   else
+%!     rgbdClose (h);
+%!     latch_frames (other, 2);
+%!     assert (frames_in (file), 5);
+%!   end
+%!   rgbdClose (other);
+%! end
+
+## Each sensor of a set records to its own file and plays back its own pictures.
+%!test
+%! files = {fullfile(folder, "set0.oni"), fullfile(folder, "set1.oni")};
+%! h = {rgbdOpen(cfg, 0), rgbdOpen(cfg, 1)};
+%! rgbdRecord (h{1}, files{1});
+%! rgbdRecord (h{2}, files{2});
+%! depth = cell (2, 4);
+%! for k = 1:4
+%!   sync_one (h{1});                 # one sync updates the whole set
+%!   [~, depth{1, k}] = rgbdColor (h{1});
+%!   [~, depth{2, k}] = rgbdColor (h{2});
+%! end
+%! rgbdClose (h{1});
+%! rgbdClose (h{2});
+%! for s = 1:2
+%!   p = rgbdOpen (files{s}, struct ("repeat", 0, "playback_speed", 0));
+%!   for k = 1:4
+%!     sync_one (p);
+%!     [~, back] = rgbdColor (p);
+%!     assert (isequal (back, depth{s, k}), sprintf ("sensor %d, frame %d", s - 1, k));
+%!   end
+%!   rgbdClose (p);
+%! end
+%! assert (! isequal (depth{1, 1}, depth{2, 1}));
+
+## Refusals leave the sensor running and any recording it has untouched; no earlier file is
+## replaced without overwrite, and a failed start leaves no file behind.
+%!test
+%! file = fullfile (folder, "kept.oni");
+%! fid = fopen (file, "w"); fprintf (fid, "an earlier take"); fclose (fid);
+%! h = rgbdOpen (cfg);
+%! sync_one (h);
+%! busy = fullfile (folder, "busy.oni");
+%! other = rgbdOpen (struct ("depth_node", struct ()), 1);            # joins h's set
+%! rgbdRecord (other, busy);
+%! empty = rgbdOpen (struct ());
+%! played = rgbdOpen (bundled);
+%! d = dir (folder);
+%! bad = {
+%!   {h, file},                                    "rgbd:fileExists"
+%!   {h, file, struct("overwrite", 0)},            "rgbd:fileExists"
+%!   {h, fullfile(folder, "no", "such", "x.oni")}, "rgbd:cannotWrite"
+%!   {h, folder},                                  "rgbd:cannotWrite"
+%!   {h, busy, struct("overwrite", 1)},            "rgbd:fileInUse"
+%!   {h, bundled, struct("overwrite", 1)}, "rgbd:fileInUse"
+%!   {h, ""},                                      "rgbd:invalidArgument"
+%!   {h, ["a" char(0) "b.oni"]},                   "rgbd:invalidArgument"
+%!   {h, 42},                                      "rgbd:invalidArgument"
+%!   {h, "x.oni", 1},                              "rgbd:invalidOptions"
+%!   {h, "x.oni", struct("overwrit", 1)},          "rgbd:invalidOptions"
+%!   {h, "x.oni", struct("overwrite", "yes")},     "rgbd:invalidOptions"
+%!   {h, [], struct()},                            "rgbd:tooManyInputs"
+%!   {other, fullfile(folder, "second.oni")},      "rgbd:alreadyRecording"
+%!   {empty, fullfile(folder, "none.oni")},        "rgbd:noMapNode"
+%! };
+%! for k = 1:rows (bad)
+%!   try
+%!     rgbdRecord (bad{k, 1}{:});
+%!     error ("case %d raised no error", k);
+%!   catch e
+%!     assert (e.identifier, bad{k, 2}, sprintf ("case %d: %s", k, e.message));
+%!   end
+%! end
+%! fid = fopen (file); kept = fread (fid, Inf, "char=>char")'; fclose (fid);
+%! assert (kept, "an earlier take");
+%! assert (numel (dir (folder)), numel (d));     # no file left by a refused start
+%! assert_running (h);
+%! rgbdClose (played);
+%! rgbdClose (empty);
+%! rgbdRecord (other);
+%! assert (frames_in (busy), 1);                 # h's sync above updated the set
+%! rgbdRecord (h, file, struct ("overwrite", true));
+%! latch_frames (h, 3);
+%! rgbdClose (h);
+%! rgbdClose (other);
+%! assert (frames_in (file), 3);
+%!warning id=rgbd:notRecording
+%! h = rgbdOpen (struct ("depth_node", struct ()));
+%! rgbdRecord (h, []);
+%! rgbdClose (h);
+%!error id=rgbd:closedHandle
+%! h = rgbdOpen (struct ("depth_node", struct ()));
+%! rgbdClose (h);
+%! rgbdRecord (h, tempname ());
+%!error id=rgbd:notEnoughInputs rgbdRecord ()
+%!error id=rgbd:invalidHandle rgbdRecord (struct (), "x.oni")
+%!error id=rgbd:tooManyOutputs x = rgbdRecord (struct ())
+
+## A failed XML open has no node to record.
+%!test
+%! evalc ("h = rgbdOpen ('/no/such/file.xml');");
+%! fail ("rgbdRecord (h, tempname ())", "no depth, image or IR node");
+%! rgbdClose (h);
+
+## Playback options: repeat starts again at the first frame; a paced sensor's recording plays at
+## its recorded rate at speed 1 and gives the same frames.
+%!test
+%! upper_case = fullfile (folder, "sim_scene.ONI");
+%! symlink (bundled, upper_case);
+%! p = rgbdOpen (upper_case, struct ("playback_speed", 0));
+%! [~, first] = latch_frames (p, 1);
+%! latch_frames (p, 29);
+%! [~, again] = latch_frames (p, 1);
+%! assert (isequal (again{1}, first{1}));
+%! rgbdClose (p);
+%!test
+%! setenv ("RGBD_SIM_PACING", "paced");
+%! unwind_protect
+%!   file = fullfile (folder, "paced.oni");
+%!   h = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()));
+%!   rgbdRecord (h, file);
+%!   start = tic ();
+%!   [rgb, depth] = latch_frames (h, 12);
+%!   recorded = toc (start);
+%!   rgbdClose (h);
+%! unwind_protect_cleanup
+%!   setenv ("RGBD_SIM_PACING", "fast");
+%! end_unwind_protect
+%! p = rgbdOpen (file, struct ("repeat", 0));
+%! start = tic ();
+%! [rgb_back, depth_back] = latch_frames (p, 12);
+%! played = toc (start);
+%! rgbdClose (p);
+%! assert (isequal (rgb_back, rgb) && isequal (depth_back, depth));
+%! assert (recorded >= 10 / 30);        # 12 frames at 30 per second, paced
+%! assert (played >= 10 / 30);          # played at the recorded rate
+
+## Recording files that cannot be played, and options that are not playback options.
+%!function f = folder_named_oni (folder)
+%!  f = fullfile (folder, "folder.oni");
+%!  mkdir (f);
+%!endfunction
+%!test
+%! fifo = fullfile (folder, "pipe.oni");
+%! system (["mkfifo '" fifo "'"]);
+%! text = fullfile (folder, "text.oni");
+%! fid = fopen (text, "w"); fprintf (fid, "not a recording"); fclose (fid);
+%! recording = bundled;
+%! bad = {
+%!   {fullfile(folder, "missing.oni")},              "rgbd:badFile"
+%!   {folder_named_oni(folder)},                     "rgbd:badFile"
+%!   {fifo},                                         "rgbd:badFile"
+%!   {text},                                         "rgbd:damagedRecording"
+%!   {recording, 3},                                 "rgbd:invalidOptions"
+%!   {recording, struct("speed", 1)},                "rgbd:invalidOptions"
+%!   {recording, struct("playback_speed", -1)},      "rgbd:invalidOptions"
+%!   {recording, struct("playback_speed", NaN)},     "rgbd:invalidOptions"
+%!   {recording, struct("playback_speed", Inf)},     "rgbd:invalidOptions"
+%!   {recording, struct("repeat", "no")},            "rgbd:invalidOptions"
+%!   {recording, struct("repeat", {0, 1})},          "rgbd:invalidOptions"
+%! };
+%! live = rgbdOpen (cfg);
+%! for k = 1:rows (bad)
+%!   try
+%!     rgbdOpen (bad{k, 1}{:});
+%!     error ("case %d raised no error", k);
+%!   catch e
+%!     assert (e.identifier, bad{k, 2}, sprintf ("case %d: %s", k, e.message));
+%!   end
+%! end
+%! assert_running (live);
+%! writing = fullfile (folder, "writing.oni");
+%! rgbdRecord (live, writing);
+%! sync_one (live);
+%! fail ("rgbdOpen (writing)", "still being recorded");
+%! rgbdClose (live);
+%! p = rgbdOpen (writing, []);          # complete once its sensor is closed
+%! rgbdClose (p);
+
+## Clearing the functions and leaving the host complete the file too. Clearing the functions also
+## clears this file's helpers: the checks here are inline.
+%!test
+%! files = {fullfile(folder, "ending_clear.oni"), fullfile(folder, "ending_exit.oni")};
+%! record = "h = rgbdOpen (struct ('depth_node', struct ())); rgbdRecord (h, '%s'); for k = 1:3, rgbdSync (h, struct ('wait', 'all')); end";
+%! eval (sprintf (record, files{1}));
+%! clear functions
+%! octave = fullfile (OCTAVE_HOME (), "bin", "octave-cli");
+%! [status, out] = system (sprintf ("'%s' --no-init-file --quiet --path '%s' --eval \"%s\" 2>&1", ...
+%!                                  octave, fileparts (which ("rgbdOpen")), sprintf (record, files{2})));
+%! assert (status, 0, out);
+%! for k = 1:2
+%!   h = rgbdOpen (files{k}, struct ("repeat", 0, "playback_speed", 0));
+%!   n = 0;
+%!   while (n < 10 && rgbdSync (h, struct ("wait", "all")))
+%!     n = n + 1;
+%!   end
+%!   rgbdClose (h);
+%!   assert (n, 3, files{k});
+%! end
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
