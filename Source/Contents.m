@@ -37,3 +37,5 @@
 %   rgbdSync(h);
 %   [rgb, depth] = rgbdColor(h);
 %   rgbdClose(h);
+
+% SPDX-License-Identifier: BSD-3-Clause

@@ -11,6 +11,8 @@ function path = rgbd_sample_recording ()
   %   tempdir instead and that path is returned.
   %
   %   See also rgbdOpen, rgbd_simulated_sensor, rgbd_demo.
+
+% SPDX-License-Identifier: BSD-3-Clause
   folder = fileparts (mfilename ('fullpath'));
   recording = fullfile (folder, 'data', 'sim_scene.oni');
   if ~ exist (recording, 'file')

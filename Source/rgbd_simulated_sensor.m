@@ -40,6 +40,8 @@ function prefix = rgbd_simulated_sensor (n, varargin)
   %       rgbd_simulated_sensor('off');
   %
   %   See also rgbdSensorCount, rgbdOpen, rgbd_sample_recording.
+
+% SPDX-License-Identifier: BSD-3-Clause
   persistent system_install_path
   if nargin < 1
     error ('rgbd:notEnoughInputs', 'rgbd_simulated_sensor: takes a sensor count or ''off''');

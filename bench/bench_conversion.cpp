@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The conversions' own work against OpenNI's bare conversion, on maps of the simulated sensor's
 // scene at 320x240, 640x480 and 1280x1024. For each direction and size, in the same run:
 //   openni    the bare xnConvertProjectiveToRealWorld / xnConvertRealWorldToProjective over the

@@ -7,6 +7,8 @@ function bench_conversion (build_dir)
   %   (b) the conversion with working arrays allocated for each call at the map's size, all points
   %       in one OpenNI call (the plug-ins' former way).
   % Also the minor page faults per call (getrusage) of each, in steady state.
+
+% SPDX-License-Identifier: BSD-3-Clause
   if nargin < 1
     build_dir = fullfile (fileparts (fileparts (mfilename ('fullpath'))), 'build');
   end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Frame copies at the sensor's frame sizes: memcpy of the same bytes (the
 // floor), the reference loop and the kernel, for colour and 16-bit maps.
 // After the runs the kernel and reference times are printed as multiples of

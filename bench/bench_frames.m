@@ -6,6 +6,8 @@ function bench_frames (build_dir)
   %   - a plug-in call that does nothing but check its handle (the MEX call and handle check);
   %   - Octave copying the same bytes itself (a memcpy of both maps into new arrays);
   %   - Octave creating zero-filled arrays of the outputs' sizes.
+
+% SPDX-License-Identifier: BSD-3-Clause
   if (nargin < 1)
     build_dir = "";
   end

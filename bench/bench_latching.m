@@ -1,7 +1,8 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % Benchmark of latching: distinct frames per second on the paced simulated sensor for each
 % rgbdSync wait choice, a recording read to its end, a set of two sensors, frame sync pairing,
 % and the cost of rgbdFrameInfo beside rgbdSync.
+
+% SPDX-License-Identifier: BSD-3-Clause
 function bench_latching (~)
   pacing = getenv ('RGBD_SIM_PACING');
   restore = onCleanup (@() setenv ('RGBD_SIM_PACING', pacing));

@@ -1,5 +1,6 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % Benchmark of recording: cost per frame of rgbdRecord against rgbdSync alone.
+
+% SPDX-License-Identifier: BSD-3-Clause
 function bench_recording (build_dir)
   % Time per frame of rgbdSync(h, struct('wait', 'all')) on the simulated sensor at 640x480 (run
   % with fast pacing, as ./rgbd bench does), without and with rgbdRecord recording the handle's

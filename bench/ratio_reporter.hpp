@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Console output as usual, plus one time per benchmark for the ratios printed after the run: the
 // fastest repetition, or the median when only aggregates are reported.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The recording checker on a 1 GiB recording, against reading the file once.
 rgbd_add_benchmark(bench_recording_check ${CMAKE_CURRENT_LIST_DIR}/bench_recording_check.cpp
   ${PROJECT_SOURCE_DIR}/Source/common/recording_check.cpp)

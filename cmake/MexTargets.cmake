@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # rgbd_add_mex(NAME <plug-in> SOURCES <files...>)
 # Builds one plug-in as an Octave MEX file (<name>.mex, flags from mkoctfile) into the toolbox folder
 # and, when CMake's FindMatlab finds MATLAB (or Matlab_ROOT_DIR names it), as a MATLAB MEX file

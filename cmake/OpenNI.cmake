@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # Imported target OpenNI::OpenNI for OpenNI 1.x (headers in <prefix>/include/ni).
 find_path(OPENNI_INCLUDE_DIR XnCppWrapper.h PATH_SUFFIXES ni openni REQUIRED)
 find_library(OPENNI_LIBRARY NAMES OpenNI REQUIRED)

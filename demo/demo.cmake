@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The demo and the example scripts go into the toolbox folder, beside the plug-ins they use.
 file(GLOB RGBD_DEMO_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/*.m

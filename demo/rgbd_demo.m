@@ -28,6 +28,8 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %   pictures is a cell array of the files written. From the shell: ./rgbd demo [--sim|--live].
   %
   %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz, rgbd_sample_recording.
+
+% SPDX-License-Identifier: BSD-3-Clause
   if nargin < 1 || isempty (mode), mode = 'recording'; end
   if nargin < 2 || isempty (data_dir), data_dir = ''; end
   if nargin < 3 || isempty (out_dir), out_dir = fullfile (pwd, 'rgbd_demo'); end

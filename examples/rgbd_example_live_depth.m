@@ -7,6 +7,8 @@
 %
 %   See also rgbdOpen, rgbdSync, rgbdInfrared, rgbd_demo.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 if rgbdSensorCount () == 0
   error ('rgbd_example_live_depth: no sensor found');
 end

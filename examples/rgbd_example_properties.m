@@ -8,6 +8,8 @@
 %
 %   See also rgbdReadParam, rgbdWriteParam.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 sensor = rgbdOpen (struct ('depth_node', struct ()));
 close_sensor = onCleanup (@() rgbdClose (sensor));
 

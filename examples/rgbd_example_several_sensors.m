@@ -7,6 +7,8 @@
 %
 %   See also rgbdSensorCount, rgbdOpen, rgbdSync, rgbdClose.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 n = rgbdSensorCount ();
 fprintf ('%d sensor(s) attached\n', n);
 cfg = struct ('depth_node', struct (), 'image_node', struct ());

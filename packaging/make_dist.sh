@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Builds the Octave package tarball BUILD_DIR/dist/rgbd-VERSION.tar.gz from the sources:
 # DESCRIPTION, COPYING, NEWS, INDEX, PKG_ADD/PKG_DEL, inst/ (demo, examples and the toolbox's Octave
 # test files) and src/ (the plug-in, runtime, simulated sensor and recorder sources with their help

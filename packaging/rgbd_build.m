@@ -18,6 +18,8 @@ function files = rgbd_build (out_dir, dry_run, host)
   %   with g++. It needs g++ (one that your MATLAB release supports) and OpenNI 1.x with its
   %   headers (Debian: libopenni-dev). out_dir may be a character vector or a string scalar.
   %   Then: addpath(out_dir), and rgbd_simulated_sensor(1) to try it without a sensor.
+
+% SPDX-License-Identifier: BSD-3-Clause
   root = fileparts (fileparts (mfilename ('fullpath')));
   if nargin < 1 || isempty (out_dir), out_dir = fullfile (root, 'build-mex', 'rgbd'); end
   if nargin < 2, dry_run = false; end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Scene of known geometry seen by the simulated RGB-D sensor.
 //
 // Pure, header-only and deterministic: the module renders its frames with these functions, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "address_arena.hpp"
 
 #include <sys/mman.h>

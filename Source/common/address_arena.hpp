@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Memory for the objects a handle names, at addresses that are never handed out twice.
 //
 // A closed handle keeps the addresses of its freed objects. If a later open received the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Frame copy kernels. The copy is a transpose (plus a de-interleave for
 // colour): full tiles go through SIMD registers, the ragged right and bottom
 // edges through the scalar loop, so no load or store ever leaves the frame.

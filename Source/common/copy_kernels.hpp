@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Frame copy kernels: OpenNI maps (row-major, samples interleaved per pixel)
 // into host arrays (column-major, one plane per colour channel).
 //

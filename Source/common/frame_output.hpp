@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Frames out of OpenNI's metadata and into host arrays, shared by rgbdColor and rgbdInfrared.
 #pragma once
 

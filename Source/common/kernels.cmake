@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # Frame copy kernels: a pure static library (no host or OpenNI dependency),
 # position-independent so it links into MEX files and shared runtimes.
 add_library(rgbd_kernels STATIC ${CMAKE_CURRENT_LIST_DIR}/copy_kernels.cpp)

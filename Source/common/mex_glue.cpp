@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "mex_glue.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Host glue shared by every plug-in: errors, argument checks and the plug-in's lifetime.
 #pragma once
 

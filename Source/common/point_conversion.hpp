@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The host-free half of rgbdUvzToXyz and rgbdXyzToUvz: filling OpenNI's point arrays from host
 // maps and writing the converted points back as host planes.
 //

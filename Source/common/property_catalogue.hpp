@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The closed list of device property names that rgbdWriteParam and rgbdReadParam accept: for each
 // name, the generator node that carries it and the kind of value it holds.
 //

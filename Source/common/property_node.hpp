@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The generator node that a catalogued property lives on, for the two property plug-ins.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The sensor handle: the 1-by-1 host struct that carries an open sensor from call to call.
 //
 // Ten fields hold object addresses as 1-by-8 uint8 arrays (the address's bytes in machine order),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The toolbox's runtime library: owns every native object that a sensor handle names.
 //
 // All ten plug-ins link this one shared library. It allocates the OpenNI wrapper objects, acquires

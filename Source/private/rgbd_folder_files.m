@@ -1,5 +1,6 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % Keeps files whose texts name absolute paths of the toolbox folder right wherever the folder is.
+
+% SPDX-License-Identifier: BSD-3-Clause
 function root = rgbd_folder_files (folder, files)
   % root = rgbd_folder_files(folder, files) returns a folder that holds files, an n-by-2 cell array
   % of relative paths and texts: folder itself when its files already read so or can be written

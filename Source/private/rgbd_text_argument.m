@@ -1,5 +1,6 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % A text argument as a character row: a character vector or a string scalar is accepted.
+
+% SPDX-License-Identifier: BSD-3-Clause
 function text = rgbd_text_argument (value, function_name, what)
   if ischar (value) && (isempty (value) || size (value, 1) == 1) && ~ any (value == 0)
     text = value;

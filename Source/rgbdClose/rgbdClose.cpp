@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdClose: stops a sensor's streams and frees what rgbdOpen allocated for it; the close of the
 // last live handle of a set of sensors shuts their shared OpenNI context down.
 //   rgbdClose(handle)

@@ -22,6 +22,8 @@
 %
 %   See also rgbdOpen, rgbdRecord.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdClose ()
 %!error id=rgbd:invalidHandle rgbdClose (42)

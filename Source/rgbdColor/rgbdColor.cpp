@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdColor: the colour image and the depth map that the last rgbdSync latched, in the host's
 // column-major layout.
 //   [rgb, depth] = rgbdColor(handle)

@@ -29,6 +29,8 @@
 %
 %   See also rgbdSync, rgbdInfrared, rgbdUvzToXyz.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdColor ()
 %!error id=rgbd:invalidHandle rgbdColor (42)

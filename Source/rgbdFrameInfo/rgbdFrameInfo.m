@@ -1,5 +1,3 @@
-% SPDX-License-Identifier: BSD-3-Clause
-
 % RGBDFRAMEINFO  Which frames rgbdSync last latched: frame IDs, timestamps, sizes.
 %
 %   info = rgbdFrameInfo(h)
@@ -42,6 +40,8 @@
 %       rgbdClose(h);
 %
 %   See also rgbdSync, rgbdColor, rgbdInfrared, rgbdOpen.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdFrameInfo ()

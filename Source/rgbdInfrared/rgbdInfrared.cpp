@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdInfrared: the infrared map and, on request, the depth map that the last rgbdSync latched, in
 // the host's column-major layout.
 //   ir = rgbdInfrared(handle)

@@ -29,6 +29,8 @@
 %
 %   See also rgbdSync, rgbdColor.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdInfrared ()
 %!error id=rgbd:invalidHandle rgbdInfrared (42)

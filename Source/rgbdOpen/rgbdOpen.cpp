@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdOpen: opens an RGB-D sensor from an OpenNI XML file, a recording or a configuration struct.
 //   handle = rgbdOpen(xml_path)
 //   handle = rgbdOpen(oni_path)

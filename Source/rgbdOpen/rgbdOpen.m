@@ -103,6 +103,8 @@
 %
 %   See also rgbdClose, rgbdSync, rgbdColor, rgbdFrameInfo, rgbdRecord, rgbdSensorCount, rgbd_sample_recording.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdOpen ()
 %!error id=rgbd:tooManyInputs rgbdOpen (struct (), 0, 1)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdReadParam: reads a named device property from a generator node of an open sensor.
 //   value = rgbdReadParam(handle, name)
 //   [value, ok] = rgbdReadParam(handle, name)

@@ -42,6 +42,8 @@
 %
 %   See also rgbdWriteParam, rgbdOpen.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdReadParam ()
 %!error id=rgbd:invalidHandle rgbdReadParam (42, 'Gain')

@@ -1,5 +1,3 @@
-% SPDX-License-Identifier: BSD-3-Clause
-
 % RGBDRECORD  Record what an open sensor delivers to an OpenNI recording file (.oni).
 %
 %   rgbdRecord(h, file)
@@ -49,6 +47,8 @@
 %       p = rgbdOpen('take1.oni', struct('repeat', 0));
 %
 %   See also rgbdOpen, rgbdSync, rgbdClose.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdRecord ()

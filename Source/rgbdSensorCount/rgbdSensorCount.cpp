@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdSensorCount: counts the attached sensors without opening one.
 //   n = rgbdSensorCount()
 // A short-lived OpenNI context of its own enumerates the production trees of image (colour)

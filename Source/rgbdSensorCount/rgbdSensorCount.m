@@ -26,6 +26,8 @@
 %
 %   See also rgbdOpen.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:tooManyOutputs [a, b] = rgbdSensorCount ()
 

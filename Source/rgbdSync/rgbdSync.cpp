@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdSync: waits for new frames and latches them, optionally first aligning the depth view point
 // with the colour camera's (or taking that alignment away).
 //   rgbdSync(handle)

@@ -56,6 +56,8 @@
 %
 %   See also rgbdFrameInfo, rgbdColor, rgbdInfrared, rgbdOpen.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdSync ()
 %!error id=rgbd:invalidHandle rgbdSync (42)

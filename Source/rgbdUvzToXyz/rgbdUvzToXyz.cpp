@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdUvzToXyz: turns a depth map into a map of real-world points through the sensor's depth node.
 //   xyz = rgbdUvzToXyz(handle, depth)
 // Element (r, c) of the M-by-N uint16 depth map is the projective point (c, r, depth); all points

@@ -46,6 +46,8 @@
 %
 %   See also rgbdXyzToUvz, rgbdColor, rgbdInfrared, rgbdOpen.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdUvzToXyz ()
 %!error id=rgbd:invalidHandle rgbdUvzToXyz (42, zeros (4, 'uint16'))

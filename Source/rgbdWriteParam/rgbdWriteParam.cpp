@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdWriteParam: sets a named device property on a generator node of an open sensor.
 //   rgbdWriteParam(handle, name, value)
 #include <cstdint>

@@ -41,6 +41,8 @@
 %
 %   See also rgbdReadParam, rgbdOpen.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdWriteParam ()
 %!error id=rgbd:invalidHandle rgbdWriteParam (42, 'Gain', 50)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbdXyzToUvz: projects a map of real-world points into image coordinates through the sensor's
 // depth node.
 //   uvz = rgbdXyzToUvz(handle, xyz)

@@ -45,6 +45,8 @@
 %
 %   See also rgbdUvzToXyz, rgbdOpen.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Argument checks, which need no sensor.
 %!error id=rgbd:notEnoughInputs rgbdXyzToUvz ()
 %!error id=rgbd:invalidHandle rgbdXyzToUvz (42, zeros (4, 3, 'single'))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Cost of producing simulated frames, through OpenNI's client API in fast pacing, against the
 // reference cost of evaluating the scene for every pixel (scene.hpp), measured in the same run.
 #include <scene.hpp>

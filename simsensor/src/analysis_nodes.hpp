@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Trivial user, scene and hands generators. Like real middleware they take any depth node as
 // input (the simulated one or a recording's) and advance whenever that depth node does; they
 // never find users or hands, and their label maps are all zero.

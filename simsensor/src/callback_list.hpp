@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Handlers OpenNI registers on a node (new data, mode change, ...), called from any thread.
 //
 // A handler runs with the list locked: OpenNI frees a handler's cookie as soon as it unregisters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Simulated depth generator: 16-bit depth in mm of the sensor's scene, optionally rendered from
 // the viewpoint of the same sensor's colour camera.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Vendor properties of the simulated depth node, with values of a typical structured-light
 // sensor. Integer and real properties read back what was written; "S2D" is the read-only
 // shift-to-depth table (MaxShift + 1 = 2048 entries of uint16).

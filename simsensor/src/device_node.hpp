@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Device node of one simulated sensor. It holds no state: any number of device nodes of the same
 // sensor (for example one created from a list enumerated before another) share one simulated
 // device, identified by its sensor index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Production trees offered by the simulated sensor: exactly one entry per attached sensor, in
 // sensor order (entry i serves sensor i), each needing that sensor's device node.
 #pragma once

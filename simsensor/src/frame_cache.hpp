@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Renders a node's frames from cached pixels. The floor and the wall do not change with the frame
 // number, so the background is rendered once per (sensor, size, mirror, viewpoint, format); a
 // frame is that background with the sphere's footprint on top. The sphere's track repeats, so

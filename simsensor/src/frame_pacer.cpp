@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "frame_pacer.hpp"
 
 namespace rgbd_sim {

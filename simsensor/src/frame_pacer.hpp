@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Paces a generator at its mode's frame rate on the sensor's clock. A run of frames has an epoch
 // and a first number: frame n is taken at epoch + (n - first) * period, and from then on it is
 // the newest frame due. A worker thread tells OpenNI through the node's new-data handlers when a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Frame sync between one sensor's depth and image generators. Synced, the image generator takes
 // its frames at the depth generator's instants and under its frame numbers, so that the two
 // frames of one instant carry the same frame ID and timestamp; unsynced, the colour camera takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Simulated colour generator, seen from the colour camera (25 mm right of the depth camera).
 // RGB24 unless the image_format fault makes it report YUV422 or 8-bit grayscale instead.
 #pragma once

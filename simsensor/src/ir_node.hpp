@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Simulated IR generator: 16-bit intensity falling with the square of the distance, seen from
 // the depth camera.
 #pragma once

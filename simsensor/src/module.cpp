@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // OpenNI module entry points: registers the simulated sensor's node types with OpenNI.
 //
 // All exported objects are created with new and never destroyed: the module has no global with

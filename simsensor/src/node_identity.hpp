@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // How the simulated sensor's nodes name themselves and which sensor a node serves.
 #pragma once
 

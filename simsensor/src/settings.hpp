@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Settings of the simulated sensor, read from the environment when OpenNI loads the module.
 #pragma once
 

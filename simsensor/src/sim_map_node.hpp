@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Behaviour shared by the simulated depth, image and IR generators: generation, pacing, frame
 // sync, output modes, mirroring and the frame buffer. Derived nodes render one frame of the scene.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Screen-space footprint of the scene's sphere: per image row, a span of output columns that
 // holds every pixel whose ray hits the sphere. Outside it, a pixel sees only the static floor and
 // wall, so its value does not depend on the frame number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Enumeration and creation: one entry per sensor, entry i serves sensor i, and the toolbox's
 // configuration open (enumerate every type first, then create) works for several sensors.
 #include "sim_context.hpp"

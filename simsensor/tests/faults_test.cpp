@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Faults injected through RGBD_SIM_FAULTS.
 #include "sim_context.hpp"
 

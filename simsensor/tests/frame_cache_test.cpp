@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Cached frame rendering against rendering the scene at every pixel.
 #include "src/frame_cache.hpp"
 #include "src/sphere_footprint.hpp"

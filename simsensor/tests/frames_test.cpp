@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Frames match the scene pixel for pixel, per output mode, sensor, mirror and viewpoint.
 #include "sim_context.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Context lifetime and waits with paced frames.
 #include "sim_context.hpp"
 

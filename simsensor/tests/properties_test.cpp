@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Vendor properties of the depth node and its field of view.
 #include "sim_context.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Recording round trip: rgbd_record writes an .oni and its XML file; playing it back through the
 // XML file gives the simulated frames bit for bit.
 #include "sim_context.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // An OpenNI context on the simulated sensor, with the module's settings chosen per test.
 #pragma once
 

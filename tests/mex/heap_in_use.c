@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 /* heap_in_use: bytes the C heap has in use (malloc's own count), for leak tests. */
 #include <malloc.h>
 

@@ -1,5 +1,6 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % Problems that would keep .m files from running in MATLAB as they do in Octave.
+
+% SPDX-License-Identifier: BSD-3-Clause
 function problems = rgbd_portability_problems (files)
   % problems = rgbd_portability_problems(files) returns one 'file:line: what' text per problem in
   % the given .m files (a cell array of paths): what Octave's parser reports as an extension of

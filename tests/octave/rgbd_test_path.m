@@ -3,6 +3,8 @@ function p = rgbd_test_path (what)
   % (XML that opens the simulated sensor's depth, image and IR nodes), 'build' and 'data'. Under
   % ./rgbd test they are the build folder's; in an installed package, where no build folder is
   % given, the toolbox folder's own.
+
+% SPDX-License-Identifier: BSD-3-Clause
   global RGBD_BUILD_DIR
   build = RGBD_BUILD_DIR;
   if isempty (build)

@@ -4,6 +4,8 @@ function rgbd_test_sensors (n)
   % same tests run from an installed package. The pacing and faults already set are kept; with no
   % pacing set (a user's "pkg test rgbd") it is fast, so that no result depends on the machine's
   % load; the tests about pacing choose it themselves.
+
+% SPDX-License-Identifier: BSD-3-Clause
   pacing = getenv ("RGBD_SIM_PACING");
   if isempty (pacing)
     pacing = "fast";

@@ -2,6 +2,8 @@
 % XML files that ask for nodes no module offers. Each is refused or reported without harm, and a
 % sensor that was open before keeps delivering.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 %!function [bytes, recs] = read_recording (file)
 %!  ## The file's bytes and one row per record: offset (from 0), type, fields size, payload size.
 %!  fid = fopen (file, "r");

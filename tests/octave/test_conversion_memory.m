@@ -1,4 +1,4 @@
-## SPDX-License-Identifier: BSD-3-Clause
+% SPDX-License-Identifier: BSD-3-Clause
 ## The conversions' kept working memory, on the simulated sensor paced at its frame rate as users
 ## meet it: results bit for bit as with working arrays allocated per call, memory that does not grow
 ## with the maps converted, and the plug-ins gone from the process once the toolbox is cleared.

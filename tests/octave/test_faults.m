@@ -2,6 +2,8 @@
 % stops delivering, node creation that fails, a colour format other than RGB24, frames without data.
 % Every case ends with the sensor closed and a clean sensor opening and delivering again.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 %!shared cfg, small
 %! small = struct ("width", 320, "height", 240);
 %! cfg = struct ("depth_node", small, "image_node", small, "ir_node", small);

@@ -1,6 +1,8 @@
 % Colour, depth and IR frames: the copy into the host's layout checked pixel for pixel against the
 % simulated scene, the gates, one or two outputs, maps that cannot be copied safely.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 ## The outputs of a map that is not read: zeros of the default size.
 %!function z = no_rgb ()
 %!  z = zeros (480, 640, 3, "uint8");

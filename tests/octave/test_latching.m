@@ -1,6 +1,7 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % Latching: rgbdSync's wait choices and rgbdFrameInfo, on the simulated sensor and on the bundled
 % recording.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 %!function id = lasterror_id (call)
 %!  id = '';

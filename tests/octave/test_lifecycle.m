@@ -1,5 +1,7 @@
 % Opening and closing sensors: the handle, both routes, sets of sensors, handles that are not live.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 %!shared names, cfg
 %! names = {"ni_context_obj"; "depth_obj"; "image_obj"; "ir_obj"; "user_obj"; "scene_obj"; ...
 %!          "hands_obj"; "depthMD_obj"; "imageMD_obj"; "irMD_obj"; "context_initialised"; ...

@@ -1,3 +1,4 @@
+% SPDX-License-Identifier: BSD-3-Clause
 ## Every .m file shipped (the toolbox folder and the MATLAB build script) in the language that
 ## Octave and MATLAB share; the checker catches what it is there to catch.
 

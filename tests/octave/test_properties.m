@@ -1,5 +1,7 @@
 % Device properties by name: rgbdWriteParam and rgbdReadParam on the simulated sensor's depth node.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 %!function h = open_depth ()
 %!  rgbd_test_sensors (1);
 %!  h = rgbdOpen (struct ("depth_node", struct ()));

@@ -2,6 +2,8 @@
 % back pixel for pixel and in order, a complete file however the recording ends, refusals that
 % leave the sensor running, playback options.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 %!shared cfg, folder, bundled
 %! cfg = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
 %! bundled = regexprep (rgbd_test_path ("recording"), "xml$", "oni");   # the build's recording

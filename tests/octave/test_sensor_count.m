@@ -1,3 +1,4 @@
+% SPDX-License-Identifier: BSD-3-Clause
 ## Counting sensors with a context of the function's own: the simulated sensor offers as many
 ## colour streams as RGBD_SIM_SENSORS says.
 

@@ -1,3 +1,4 @@
+% SPDX-License-Identifier: BSD-3-Clause
 ## rgbd_simulated_sensor: pointing OpenNI at the toolbox folder's simulated sensor from inside the
 ## host, and back; the toolbox folder moved elsewhere, in an Octave started with no environment.
 

@@ -3,6 +3,8 @@
 % open throughout must still deliver frames afterwards. The calls come from tables: bad values and
 % bad handles, each put in every argument position of every plug-in.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 %!shared sweep
 %! rgbd_test_sensors (2);
 %! sweep = struct ("tried", 0, "failures", {{}});

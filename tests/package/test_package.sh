@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Builds the Octave package tarball, installs it with "pkg install -local" into a temporary prefix
 # and package lists (never the user's or the system's: as root, pkg installs globally unless told
 # otherwise), then uses it as a new user would, with no OpenNI or simulated-sensor settings from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 /* openni_xml_cycle(path): OpenNI's own cost of an XML open, for the soak's baseline: initialise a
  * context from the file, release the script node that holds the file's nodes, release the context. */
 #include <XnOpenNI.h>

@@ -6,6 +6,8 @@ function rgbd_soak (build_dir, cycles, frames)
   % cost nothing. Raises an error when either is exceeded.
   %   rgbd_soak (build_dir)                  1000 cycles per route, 10000 frames
   %   rgbd_soak (build_dir, cycles, frames)
+
+% SPDX-License-Identifier: BSD-3-Clause
   if nargin < 2, cycles = 1000; end
   if nargin < 3, frames = 10000; end
   addpath (fullfile (build_dir, "test-mex"));   # heap_in_use

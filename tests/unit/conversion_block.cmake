@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The conversions through the kept block of working memory, against one OpenNI call per map.
 add_executable(test_conversion_block ${CMAKE_CURRENT_LIST_DIR}/test_conversion_block.cpp)
 target_include_directories(test_conversion_block PRIVATE ${PROJECT_SOURCE_DIR}/Source/common)

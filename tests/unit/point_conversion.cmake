@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The point fill and write-back of the conversion plug-ins (header-only, host-free).
 add_executable(test_point_conversion ${CMAKE_CURRENT_LIST_DIR}/test_point_conversion.cpp)
 target_include_directories(test_point_conversion PRIVATE ${PROJECT_SOURCE_DIR}/Source/common)

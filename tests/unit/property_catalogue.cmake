@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The property catalogue and the integer conversion of property values: plain C++, no host, no OpenNI.
 if(NOT TARGET GTest::gtest_main)
   find_package(GTest REQUIRED)

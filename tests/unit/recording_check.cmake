@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The input path checks and the recording checker, on the seed recordings and damaged copies.
 add_executable(test_recording_check ${CMAKE_CURRENT_LIST_DIR}/test_recording_check.cpp
   ${PROJECT_SOURCE_DIR}/Source/common/recording_check.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The runtime library: address arena and live-handle registry, against the simulated sensor.
 add_executable(test_runtime ${CMAKE_CURRENT_LIST_DIR}/test_runtime.cpp
   ${PROJECT_SOURCE_DIR}/Source/common/address_arena.cpp)

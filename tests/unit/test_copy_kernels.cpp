@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The copy kernels against the plain reference loop, for every instruction-set
 // flavour this CPU runs, plus the frame bounds on both sides of the copy.
 #include "copy_kernels.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The point fill and write-back of the conversion plug-ins, and the storing rule of projective
 // coordinates.
 #include "point_conversion.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The runtime library on its own: addresses are never reused, handles of a set share one context
 // and stay usable until their own close, and only exactly matching addresses count as live.
 #include <gtest/gtest.h>

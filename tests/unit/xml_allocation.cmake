@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The XML route when memory runs out inside OpenNI (a program of its own: it replaces operator new).
 add_executable(test_xml_allocation ${CMAKE_CURRENT_LIST_DIR}/test_xml_allocation.cpp)
 target_link_libraries(test_xml_allocation PRIVATE rgbd_runtime GTest::gtest_main)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rgbd_record: records frames of an attached OpenNI sensor to an .oni file with xn::Recorder.
 //
 // Codecs are lossless per stream: colour is stored uncompressed (JPEG, OpenNI's default for colour,

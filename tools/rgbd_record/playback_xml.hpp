@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // OpenNI XML file that plays a recording back.
 #pragma once
 

@@ -1,5 +1,6 @@
-% SPDX-License-Identifier: BSD-3-Clause
 % Stand-in for MATLAB's string class in Octave tests: a scalar text object that char() converts.
+
+% SPDX-License-Identifier: BSD-3-Clause
 classdef string
   properties (Access = private)
     text = '';
