@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The toolbox's runtime library: owns every native object that a sensor handle names.
 //
-// All ten plug-ins link this one shared library. It allocates the OpenNI wrapper objects, acquires
+// All the plug-ins link this one shared library. It allocates the OpenNI wrapper objects, acquires
 // and releases their nodes and keeps the registry of live handles, so that
 //  - an object is freed once, by the library that allocated it, from one heap;
 //  - the shutdown callbacks that OpenNI's wrapper classes register point into code that stays
