@@ -26,19 +26,19 @@ function bench_frames (build_dir)
   rgbdSync (infrared);
   [ir, depth] = rgbdInfrared (infrared);
 
-  t_trivial = time_loop (@() trivial_calls (n, colour), 3);
-  t_check = time_loop (@() check_calls (n, failed), 3);
-  t_host_copy = time_loop (@() host_copies (n, rgb, depth), 3);
-  t_host_copy_ir = time_loop (@() host_copies (n, ir, depth), 3);
-  t_host_copy_ir1 = time_loop (@() host_copies (n, ir), 3);
-  t_zeros = time_loop (@() zero_arrays (n), 3);
-  t_color = time_loop (@() color_calls (n, colour), 3);
-  t_infrared = time_loop (@() infrared_calls (n, infrared, 2), 3);
-  t_infrared1 = time_loop (@() infrared_calls (n, infrared, 1), 3);
-  t_sync_colour = time_loop (@() sync_calls (n, colour), 3);
-  t_sync_infrared = time_loop (@() sync_calls (n, infrared), 3);
-  t_loop_colour = time_loop (@() sync_color_loop (n, colour), 3);
-  t_loop_infrared = time_loop (@() sync_infrared_loop (n, infrared), 3);
+  t_trivial = rgbd_best_time (@() trivial_calls (n, colour), 3);
+  t_check = rgbd_best_time (@() check_calls (n, failed), 3);
+  t_host_copy = rgbd_best_time (@() host_copies (n, rgb, depth), 3);
+  t_host_copy_ir = rgbd_best_time (@() host_copies (n, ir, depth), 3);
+  t_host_copy_ir1 = rgbd_best_time (@() host_copies (n, ir), 3);
+  t_zeros = rgbd_best_time (@() zero_arrays (n), 3);
+  t_color = rgbd_best_time (@() color_calls (n, colour), 3);
+  t_infrared = rgbd_best_time (@() infrared_calls (n, infrared, 2), 3);
+  t_infrared1 = rgbd_best_time (@() infrared_calls (n, infrared, 1), 3);
+  t_sync_colour = rgbd_best_time (@() sync_calls (n, colour), 3);
+  t_sync_infrared = rgbd_best_time (@() sync_calls (n, infrared), 3);
+  t_loop_colour = rgbd_best_time (@() sync_color_loop (n, colour), 3);
+  t_loop_infrared = rgbd_best_time (@() sync_infrared_loop (n, infrared), 3);
 
   printf ("frame plug-ins, 640x480, simulated sensor (%d calls each; ratio: time against the\n", n);
   printf ("baseline named in each block)\n");
@@ -59,16 +59,6 @@ function bench_frames (build_dir)
   rgbd_report ("rgbdSync (h); [ir, depth] = rgbdInfrared (h)", t_loop_infrared, n, t_sync_infrared);
   printf ("  copy share of the colour loop: %.1f%%, of the infrared loop: %.1f%%\n", ...
           100 * t_color / t_loop_colour, 100 * t_infrared / t_loop_infrared);
-end
-
-% Best of a few runs, in seconds.
-function t = time_loop (body, repeats)
-  t = Inf;
-  for k = 1:repeats
-    start = tic ();
-    body ();
-    t = min (t, toc (start));
-  end
 end
 
 function close_all (varargin)

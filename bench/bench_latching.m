@@ -136,23 +136,14 @@ function frame_info_cost (config)
   closer = onCleanup (@() rgbdClose (h));
   n = 2000;
   rgbdSync (h);
-  t_trivial = best_of (@() trivial_calls (h, n));
-  t_info = best_of (@() info_calls (h, n));
-  t_sync = best_of (@() sync_calls (h, n));
+  t_trivial = rgbd_best_time (@() trivial_calls (h, n));
+  t_info = rgbd_best_time (@() info_calls (h, n));
+  t_sync = rgbd_best_time (@() sync_calls (h, n));
   fprintf ('rgbdFrameInfo beside rgbdSync, fast pacing, %d calls each (ratio: against rgbdSync)\n', n);
   fprintf ('  %-40s %8.1f us   %6.2fx\n', 'trivial Octave function', 1e6 * t_trivial / n, t_trivial / t_sync);
   fprintf ('  %-40s %8.1f us   %6.2fx\n', 'info = rgbdFrameInfo (h)', 1e6 * t_info / n, t_info / t_sync);
   fprintf ('  %-40s %8.1f us   %6.2fx\n', 'rgbdSync (h, struct (''wait'', ''all''))', 1e6 * t_sync / n, 1);
   fprintf ('  rgbdFrameInfo takes %.2f%% of a frame period at 30 fps\n', 100 * (t_info / n) * 30);
-end
-
-function t = best_of (body)
-  t = Inf;
-  for k = 1:3
-    start = tic ();
-    body ();
-    t = min (t, toc (start));
-  end
 end
 
 function v = trivial (h)

@@ -32,7 +32,7 @@ function bench_recording (build_dir)
     for warm = 1:10
       rgbdSync (h, wait_all);
     end
-    t_sync = best_of (@() sync_frames (h, n, wait_all), 3);
+    t_sync = rgbd_best_time (@() sync_frames (h, n, wait_all), 3);
     t_record = Inf;
     bytes = 0;
     for run = 1:3
@@ -50,16 +50,6 @@ function bench_recording (build_dir)
     raw = setups{k, 3} * 640 * 480 * n;   % bytes a pixel: 2 for depth or IR, 3 for colour
     fprintf ('  %-22s %9.3f ms %11.3f ms %7.2fx %11.1f%% %13.1f%%\n', setups{k, 1}, 1e3 * t_sync / n, ...
              1e3 * t_record / n, t_record / t_sync, 100 * bytes / raw, 100 * 30 * (t_record - t_sync) / n);
-  end
-end
-
-% Best of a few runs, in seconds.
-function t = best_of (body, repeats)
-  t = Inf;
-  for k = 1:repeats
-    start = tic ();
-    body ();
-    t = min (t, toc (start));
   end
 end
 
