@@ -1,17 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "sensor_runtime.hpp"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <new>
-#include <set>
-#include <string>
-#include <utility>
-#include <vector>
+// The open routes: a context from an OpenNI XML file, from a recording file, or from a
+// configuration struct that picks nodes of the sensor at an index.
+#include "sensor_registry.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,11 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -39,168 +33,6 @@
 namespace rgbd {
 namespace {
 
-// Node kinds in the order of the configuration route's enumeration: image, depth, IR, scene, user, hands.
-enum ListKind { kImageList, kDepthList, kIrList, kSceneList, kUserList, kHandsList, kListCount };
-constexpr std::array<XnProductionNodeType, kListCount> kListTypes = {
-    XN_NODE_TYPE_IMAGE, XN_NODE_TYPE_DEPTH, XN_NODE_TYPE_IR, XN_NODE_TYPE_SCENE, XN_NODE_TYPE_USER,
-    XN_NODE_TYPE_HANDS};
-
-// A set of sensors sharing one context, with the node lists enumerated in that context.
-struct ContextSet {
-  xn::Context context;
-  xn::Player player;  // plays the file of a set opened from a recording
-  std::array<xn::NodeInfoList, kListCount> lists;
-  int live_opens = 0;
-  bool last_latch_failed = false;  // the set's last wait delivered nothing
-  bool from_config = false;  // the configuration route initialised it and filled the lists, so
-                             // later configuration opens may join it
-  std::uint64_t started = 0;  // order of creation among all sets: the latest is joined first
-};
-
-// The nine objects of one open, in one arena slot.
-struct OpenRecord {
-  xn::DepthGenerator depth;
-  xn::ImageGenerator image;
-  xn::IRGenerator ir;
-  xn::UserGenerator user;
-  xn::SceneAnalyzer scene;
-  xn::HandsGenerator hands;
-  xn::DepthMetaData depth_md;
-  xn::ImageMetaData image_md;
-  xn::IRMetaData ir_md;
-  ContextSet* set = nullptr;
-
-  SensorObjects objects() {
-    return {&set->context, &depth, &image, &ir, &user, &scene, &hands, &depth_md, &image_md, &ir_md};
-  }
-};
-static_assert(sizeof(OpenRecord) <= AddressArena::kSlotSize, "an open must fit one arena slot");
-static_assert(sizeof(ContextSet) <= AddressArena::kSlotSize, "a set must fit one arena slot");
-
-bool same_objects(const SensorObjects& a, const SensorObjects& b) {
-  return a.context == b.context && a.depth == b.depth && a.image == b.image && a.ir == b.ir &&
-         a.user == b.user && a.scene == b.scene && a.hands == b.hands && a.depth_md == b.depth_md &&
-         a.image_md == b.image_md && a.ir_md == b.ir_md;
-}
-
-// Process-wide state. It is never destroyed: at process exit OpenNI's modules may already be gone,
-// and nothing must run into them from a static destructor.
-struct Registry {
-  AddressArena arena;
-  std::set<OpenRecord*> opens;
-  std::set<ContextSet*> sets;
-  std::uint64_t sets_started = 0;
-  std::int32_t sensor_count = 1;
-  int loaded_plugins = 0;
-};
-
-Registry& registry() {
-  static Registry* instance = new Registry;
-  return *instance;
-}
-
-template <class T>
-T* construct_in_slot() {
-  void* slot = registry().arena.take();
-  try {
-    return new (slot) T();
-  } catch (...) {
-    registry().arena.release(slot);
-    throw;
-  }
-}
-
-template <class T>
-void destroy_in_slot(T* object) {
-  object->~T();
-  registry().arena.release(object);
-}
-
-ContextSet* new_set() {
-  Registry& r = registry();
-  ContextSet* set = construct_in_slot<ContextSet>();
-  r.sets.insert(set);
-  set->started = ++r.sets_started;
-  return set;
-}
-
-// The set that a configuration open with an index other than 0 joins: the most recent set that
-// the configuration route initialised and that still has a live handle. XML opens in between
-// start sets of their own, which are never joined, so they do not split a set of sensors.
-ContextSet* joinable_set() {
-  ContextSet* latest = nullptr;
-  for (ContextSet* set : registry().sets) {
-    if (set->from_config && set->live_opens > 0 && (latest == nullptr || set->started > latest->started)) {
-      latest = set;
-    }
-  }
-  return latest;
-}
-
-// Frees a set whose last open is gone; the context object releases what it still holds.
-void free_set(ContextSet* set) {
-  Registry& r = registry();
-  r.sets.erase(set);
-  destroy_in_slot(set);
-}
-
-OpenRecord* find_live(const SensorObjects& objects) {
-  Registry& r = registry();
-  // Only the address of the depth generator is used to look the open up: the comparison of all
-  // ten addresses below decides, and nothing is dereferenced before the lookup succeeds.
-  for (OpenRecord* record : r.opens) {
-    if (&record->depth == objects.depth) {
-      return same_objects(record->objects(), objects) ? record : nullptr;
-    }
-  }
-  return nullptr;
-}
-
-// True when another live open of the same set holds node too (opening one sensor twice in a set
-// gives both handles the same nodes): stopping it would stop the other handle's stream.
-bool node_shared(const OpenRecord* record, XnNodeHandle node) {
-  for (const OpenRecord* other : registry().opens) {
-    if (other == record || other->set != record->set) continue;
-    const xn::ProductionNode* generators[] = {&other->depth, &other->image, &other->ir,
-                                              &other->user,  &other->scene, &other->hands};
-    for (const xn::ProductionNode* g : generators) {
-      if (g->GetHandle() == node) return true;
-    }
-  }
-  return false;
-}
-
-void stop_if_generating(const OpenRecord* record, xn::Generator& generator, bool flagged) {
-  if (flagged && generator.IsValid() && generator.IsGenerating() && !node_shared(record, generator.GetHandle())) {
-    generator.StopGenerating();
-  }
-}
-
-// Removes a live open; shuts its set down when it was the set's last open.
-void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised) {
-  Registry& r = registry();
-  ContextSet* set = record->set;
-  const bool last_of_set = set->live_opens == 1;
-
-  recording::stop_for(&record->depth);  // the file is complete before any node goes away
-  stop_if_generating(record, record->hands, flags.hands);
-  stop_if_generating(record, record->scene, flags.scene);
-  stop_if_generating(record, record->image, flags.image);
-  stop_if_generating(record, record->depth, flags.depth);
-  stop_if_generating(record, record->ir, flags.ir);
-  stop_if_generating(record, record->user, flags.user);
-
-  if (context_initialised && last_of_set && set->context.GetUnderlyingObject() != nullptr) {
-    set->context.Shutdown();
-  }
-
-  r.opens.erase(record);
-  destroy_in_slot(record);  // metadata objects, then generators, which release their nodes
-
-  set->live_opens -= 1;
-  if (last_of_set) free_set(set);
-}
-
 // Lets generator hold the node of the list entry at index, creating its production tree.
 // Returns the number of entries walked; found tells whether the index named an entry.
 int select_sensor(xn::NodeInfoList& list, xn::Context& context, xn::ProductionNode& generator,
@@ -214,7 +46,7 @@ int select_sensor(xn::NodeInfoList& list, xn::Context& context, xn::ProductionNo
       context.CreateProductionTree(info, generator);
     }
   }
-  registry().sensor_count = position;
+  set_sensor_count(position);
   return position;
 }
 
@@ -442,30 +274,9 @@ std::string apply_mirror(xn::MapGenerator& generator, const NodeSettings& settin
   return text + (settings.mirror ? " cannot mirror its picture" : " cannot turn mirroring off") +
          status_reason(status) + ".";
 }
-
 }  // namespace
 
 namespace runtime {
-
-SensorObjects allocate_open(bool start_new_set) {
-  Registry& r = registry();
-  ContextSet* set = start_new_set ? nullptr : joinable_set();
-  OpenRecord* record = nullptr;
-  try {
-    if (set == nullptr) set = new_set();
-    record = construct_in_slot<OpenRecord>();
-    r.opens.insert(record);
-  } catch (...) {
-    if (record != nullptr) destroy_in_slot(record);
-    if (set != nullptr && set->live_opens == 0) free_set(set);
-    return SensorObjects{};
-  }
-  record->set = set;
-  set->live_opens += 1;
-  return record->objects();
-}
-
-std::int32_t sensor_count() { return registry().sensor_count; }
 
 // Finds the nodes an initialised context holds (adding a user generator when it has none) and
 // starts them.
@@ -671,52 +482,6 @@ OpenOutcome open_from_recording(const SensorObjects& objects, const char* path, 
 
 OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
   return guarded([&] { return config_route(objects, config, index); });
-}
-
-bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
-
-void note_latch(const SensorObjects& objects, bool latched) {
-  if (OpenRecord* record = find_live(objects)) record->set->last_latch_failed = !latched;
-}
-
-bool last_latch_failed(const SensorObjects& objects) {
-  const OpenRecord* record = find_live(objects);
-  return record != nullptr && record->set->last_latch_failed;
-}
-
-int live_handles_sharing(const xn::Context* context) {
-  for (ContextSet* set : registry().sets) {
-    if (&set->context == context) return set->live_opens;
-  }
-  return 0;
-}
-
-void close(const SensorObjects& objects, const NodeFlags& flags, bool context_initialised) {
-  if (OpenRecord* record = find_live(objects)) retire(record, flags, context_initialised);
-}
-
-void close_all() {
-  Registry& r = registry();
-  NodeFlags all;
-  all.depth = all.image = all.ir = all.scene = all.hands = all.user = true;
-  while (!r.opens.empty()) retire(*r.opens.begin(), all, true);
-}
-
-std::vector<xn::Context*> live_contexts() {
-  std::vector<xn::Context*> contexts;
-  for (ContextSet* set : registry().sets) {
-    if (set->context.GetUnderlyingObject() != nullptr) contexts.push_back(&set->context);
-  }
-  return contexts;
-}
-
-int live_count() { return static_cast<int>(registry().opens.size()); }
-
-void plugin_loaded() { registry().loaded_plugins += 1; }
-
-void plugin_unloaded() {
-  Registry& r = registry();
-  if (--r.loaded_plugins == 0) close_all();
 }
 
 }  // namespace runtime
