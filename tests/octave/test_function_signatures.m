@@ -1,6 +1,7 @@
+% MATLAB's tab completion file, resources/functionSignatures.json in the toolbox folder: valid
+% JSON in MATLAB's schema, an entry for every public function, property names from the catalogue.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## MATLAB's tab completion file, resources/functionSignatures.json in the toolbox folder: valid
-## JSON in MATLAB's schema, an entry for every public function, property names from the catalogue.
 
 %!function items = as_cell (value)
 %!  if iscell (value)

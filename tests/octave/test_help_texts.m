@@ -1,6 +1,7 @@
+% Help texts read in a terminal: no line of a shipped .m file's help (its first comment block,
+% what help prints) is wider than 80 columns.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## Help texts read in a terminal: no line of a shipped .m file's help (its first comment block,
-## what help prints) is wider than 80 columns.
 
 %!function lines = help_block (file)
 %!  text = strsplit (fileread (file), "\n");

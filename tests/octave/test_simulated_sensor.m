@@ -1,6 +1,7 @@
+% rgbd_simulated_sensor: pointing OpenNI at the toolbox folder's simulated sensor from inside the
+% host, and back; the toolbox folder moved elsewhere, in an Octave started with no environment.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## rgbd_simulated_sensor: pointing OpenNI at the toolbox folder's simulated sensor from inside the
-## host, and back; the toolbox folder moved elsewhere, in an Octave started with no environment.
 
 ## The folder the tests use: the build's toolbox folder, or an installed package's.
 %!function folder = toolbox_folder ()

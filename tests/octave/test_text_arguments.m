@@ -1,7 +1,8 @@
+% Text arguments: every function that takes text accepts a character vector and a string scalar
+% alike (MATLAB's string class; a stand-in class here) and refuses other text objects with
+% rgbd:invalidArgument. Error messages name their function once, as "function: what happened".
+
 % SPDX-License-Identifier: BSD-3-Clause
-## Text arguments: every function that takes text accepts a character vector and a string scalar
-## alike (MATLAB's string class; a stand-in class here) and refuses other text objects with
-## rgbd:invalidArgument. Error messages name their function once, as "function: what happened".
 
 %!shared stand_in
 %! stand_in = fullfile (fileparts (which ("rgbd_test_path")), "string_stand_in");

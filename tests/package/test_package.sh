@@ -21,8 +21,13 @@ mkdir -p "$HOME" "$TMPDIR"
 unset OPEN_NI_INSTALL_PATH RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
 cd "$TMP"
 lists="pkg prefix '$TMP/share' '$TMP/arch'; pkg local_list '$TMP/octave_packages'; pkg global_list '$TMP/octave_packages_global';"
+# A user's install shows no warnings (help texts that the doc cache cannot use, for example).
+octave-cli --no-history --no-init-file --quiet --eval "$lists pkg install -local '$tarball';" >"$TMP/install.log" 2>&1 ||
+  { cat "$TMP/install.log"; echo "test_package: pkg install failed"; exit 1; }
+if grep -q 'warning' "$TMP/install.log"; then
+  cat "$TMP/install.log"; echo "test_package: pkg install printed warnings"; exit 1
+fi
 octave-cli --no-history --no-init-file --quiet --eval "$lists
-  pkg install -local '$tarball';
   [local_packages, global_packages] = pkg ('list');
   assert (numel (local_packages) == 1 && isempty (global_packages), 'not installed in the local list only');
   pkg load rgbd;
@@ -38,6 +43,20 @@ octave-cli --no-history --no-init-file --quiet --eval "$lists
   assert (~isempty (strfind (text, 'Summary of changes in rgbd')), 'news rgbd shows no NEWS');
   disp ('test_package: installed, loaded, simulated sensors counted, help and news shown');
 "
+
+# pkg unload gives OpenNI back what it used before the package's simulated sensor.
+for before in "" "/a user own/prefix"; do
+  octave-cli --no-history --no-init-file --quiet --eval "$lists
+    setenv ('OPEN_NI_INSTALL_PATH', '$before');
+    pkg load rgbd;
+    rgbd_simulated_sensor (2);
+    pkg unload rgbd;
+    assert (strcmp (getenv ('OPEN_NI_INSTALL_PATH'), '$before'), ...
+            'after pkg unload OPEN_NI_INSTALL_PATH is %s', getenv ('OPEN_NI_INSTALL_PATH'));
+    assert (isempty (getenv ('RGBD_SIM_SENSORS')));
+  " || { echo "test_package: pkg unload left OpenNI at the package's simulated sensor"; exit 1; }
+done
+echo "test_package: pkg unload gives OpenNI back what it used before"
 
 # pkg test reports its own totals; every file's tests must pass, and the behaviour tests run too.
 # The simulated sensor runs in fast pacing here, as in the source tree's test run, so that no result
