@@ -73,9 +73,27 @@ echo "test_package: pkg test rgbd: ${passed:-?} passed, ${failed:-?} failed ($se
 [ -n "$passed" ] && [ "$failed" = 0 ] && [ "$passed" -gt "$sensor_free" ] ||
   { cat "$log"; grep -B3 -A25 '^!!!!! ' "$TMP/fntests.log" || true; exit 1; }
 
-# The demo as "demo" runs it, on the package's own recording, without a display.
+# The demo as "demo" runs it, on the package's own recording, without a display; then as a second
+# user of the same temp folder (a real one, when this runs as root), whom the first run must not
+# stand in the way of. Each run writes into a folder of its own, which it prints.
+demo_pictures() {  # LOG: the PNG files in the folder the demo printed
+  local folder
+  folder="$(sed -nE 's/^rgbd_demo: .* pictures in (.*)$/\1/p' "$1" | tail -1)"
+  [ -n "$folder" ] && find "$folder" -name '*.png' -size +1k | wc -l
+}
+chmod 1777 "$TMPDIR"
 octave-cli --no-history --no-init-file --quiet --eval "$lists pkg load rgbd; demo rgbd_demo" >"$TMP/demo.log" 2>&1 ||
   { cat "$TMP/demo.log"; exit 1; }
-pictures="$(find "$TMPDIR/rgbd_demo" -name '*.png' -size +1k | wc -l)"
-[ "$pictures" -eq 5 ] || { cat "$TMP/demo.log"; echo "test_package: demo rgbd_demo wrote $pictures pictures, not 5"; exit 1; }
+pictures="$(demo_pictures "$TMP/demo.log")"
+[ "$pictures" = 5 ] || { cat "$TMP/demo.log"; echo "test_package: demo rgbd_demo wrote ${pictures:-no} pictures, not 5"; exit 1; }
 echo "test_package: demo rgbd_demo wrote $pictures pictures"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod go+rX "$TMP" && mkdir -p "$TMP/home2" && chown 65534:65534 "$TMP/home2"
+  (cd "$TMP/home2" && env -i PATH=/usr/bin:/bin HOME="$TMP/home2" TMPDIR="$TMPDIR" USER=nobody \
+     setpriv --reuid=65534 --regid=65534 --clear-groups \
+     octave-cli --no-history --no-init-file --quiet --eval "$lists pkg load rgbd; demo rgbd_demo") >"$TMP/demo2.log" 2>&1 ||
+    { cat "$TMP/demo2.log"; echo "test_package: demo rgbd_demo failed for a second user"; exit 1; }
+  pictures="$(demo_pictures "$TMP/demo2.log")"
+  [ "$pictures" = 5 ] || { cat "$TMP/demo2.log"; echo "test_package: a second user's demo wrote ${pictures:-no} pictures"; exit 1; }
+  echo "test_package: a second user's demo rgbd_demo wrote $pictures pictures"
+fi
