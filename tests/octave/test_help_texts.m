@@ -44,3 +44,29 @@
 %!   end
 %! end
 %! assert (isempty (wide), "help lines wider than 80 columns:\n%s", strjoin (wide, "\n"));
+
+## NEWS names every function a user can call: each plug-in and .m function of the toolbox folder
+## (from the source tree, or the installed package's packinfo folder).
+%!test
+%! here = fileparts (which ("rgbd_test_path"));
+%! candidates = {fullfile(here, "..", "..", "NEWS"), fullfile(here, "..", "packinfo", "NEWS")};
+%! found = candidates(cellfun (@(f) exist (f, "file") == 2, candidates));
+%! assert (! isempty (found), "no NEWS file in %s", strjoin (candidates, " or "));
+%! news = fileread (found{1});
+%! folders = unique ({fileparts(which ("rgbdOpen")), fileparts(which ("rgbd_sample_recording")), ...
+%!                    fileparts(which ("rgbd_demo"))});
+%! names = {};
+%! for folder = folders
+%!   for pattern = {"*.mex", "*.oct", "*.mexa64"}
+%!     names = [names, regexprep({dir(fullfile (folder{1}, pattern{1})).name}, '\.\w+$', "")];
+%!   end
+%!   for file = dir (fullfile (folder{1}, "*.m"))'
+%!     if ! isempty (regexp (fileread (fullfile (folder{1}, file.name)), '^\s*function\s', "once", "lineanchors"))
+%!       names{end + 1} = regexprep (file.name, '\.m$', "");
+%!     end
+%!   end
+%! end
+%! names = unique (names);
+%! assert (numel (names) > 10);
+%! missing = names(cellfun (@(n) isempty (regexp (news, ['\<' n '\>'], "once")), names));
+%! assert (isempty (missing), "NEWS does not name %s", strjoin (missing, ", "));
