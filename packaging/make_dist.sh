@@ -57,12 +57,17 @@ cp -r "$ROOT/tests/octave/string_stand_in" "$PKG/inst/tests/"   # MATLAB's strin
 cp "$ROOT/LICENSE" "$PKG/COPYING"
 cp "$ROOT/NEWS" "$PKG/NEWS"
 
+# One maintainer and one home page for both packages: the Debian package's control file holds them.
+MAINTAINER="$(sed -nE 's/^Maintainer: (.*)$/\1/p' "$ROOT/packaging/debian/control")"
+HOMEPAGE="$(sed -nE 's/^Homepage: (.*)$/\1/p' "$ROOT/packaging/debian/control")"
+[ -n "$MAINTAINER" ] && [ -n "$HOMEPAGE" ] ||
+  { echo "make_dist: packaging/debian/control has no Maintainer or Homepage" >&2; exit 1; }
 cat > "$PKG/DESCRIPTION" <<DESC
 Name: rgbd
 Version: $VERSION
 Date: $DATE
 Author: The rgbd toolbox authors
-Maintainer: The rgbd toolbox authors <rgbd-toolbox@users.noreply.github.com>
+Maintainer: $MAINTAINER
 Title: RGB-D sensors through OpenNI 1.x
 Description: MEX functions that open RGB-D sensors (depth cameras with colour
  and infrared streams) or OpenNI recordings through OpenNI 1.x, and return
@@ -70,8 +75,9 @@ Description: MEX functions that open RGB-D sensors (depth cameras with colour
  properties as Octave arrays. A simulated sensor and a recording come with the
  package, so that everything can be tried without hardware.
 Categories: Image acquisition, Sensors
+Url: $HOMEPAGE
 Depends: octave (>= 7.0)
-BuildRequires: libopenni-dev, g++
+BuildRequires: libopenni-dev, libtinyxml-dev, pkg-config, g++
 SystemRequirements: libopenni0 (OpenNI 1.x), and for an attached sensor its OpenNI driver module
 License: BSD-3-Clause
 DESC

@@ -40,7 +40,8 @@
 %!   return;   # no display server to run it under
 %! end
 %! out = tempname ();
-%! folders = unique ({fileparts(which ("rgbd_demo")), fileparts(which ("rgbd_sample_recording"))});
+%! folders = unique ({fileparts(which ("rgbd_demo")), fileparts(which ("rgbd_sample_recording")), ...
+%!                    fileparts(which ("rgbdOpen"))});
 %! paths = sprintf (" --path '%s'", folders{:});
 %! session = sprintf (["assert (strcmp (graphics_toolkit (), 'fltk'), graphics_toolkit ()); " ...
 %!                     "v = get (0, 'defaultfigurevisible'); rgbd_demo ('recording', '', '%s'); " ...

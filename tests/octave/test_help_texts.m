@@ -1,12 +1,12 @@
-% Help texts read in a terminal: no line of a shipped .m file's help (its first comment block,
-% what help prints) is wider than 80 columns.
+% Help texts read in a terminal: no line of a shipped function's, demo's or example's help (its
+% first comment block, what help prints) is wider than 80 columns; and NEWS names every function.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
 %!function lines = help_block (file)
 %!  text = strsplit (fileread (file), "\n");
 %!  first = 1;
-%!  if ! isempty (text) && ! isempty (regexp (text{1}, '^\s*function\s', "once"))
+%!  if ! isempty (text) && ! isempty (regexp (text{1}, '^\s*(function|classdef)\s', "once"))
 %!    first = 2;
 %!  end
 %!  last = first - 1;
@@ -19,8 +19,8 @@
 %!function files = m_files (folder)
 %!  files = {};
 %!  for entry = dir (folder)'
-%!    if any (strcmp (entry.name, {".", ".."}))
-%!      continue;
+%!    if any (strcmp (entry.name, {".", "..", "tests"}))
+%!      continue;   # a package's own tests (test files, fixtures) are not help users read
 %!    end
 %!    path = fullfile (folder, entry.name);
 %!    if entry.isdir
@@ -32,8 +32,13 @@
 %!endfunction
 
 %!test
-%! folder = fileparts (which ("rgbd_sample_recording"));
-%! files = m_files (folder);
+%! ## The toolbox folder; in an installed package, its architecture folder and the other one.
+%! folders = unique ({fileparts(which ("rgbdOpen")), fileparts(which ("rgbd_sample_recording")), ...
+%!                    fileparts(which ("rgbd_demo"))});
+%! files = {};
+%! for folder = folders
+%!   files = [files, m_files(folder{1})];
+%! end
 %! assert (numel (files) > 10);
 %! wide = {};
 %! for f = files

@@ -18,7 +18,7 @@ tarball="$(bash "$ROOT/packaging/make_dist.sh" "$BUILD" | tail -1 | cut -d' ' -f
 
 export HOME="$TMP/home" TMPDIR="$TMP/tmp"   # nothing of this test lands in the user's own files
 mkdir -p "$HOME" "$TMPDIR"
-unset OPEN_NI_INSTALL_PATH RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
+unset OPEN_NI_INSTALL_PATH RGBD_OPEN_NI_INSTALL_PATH_BEFORE RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
 cd "$TMP"
 lists="pkg prefix '$TMP/share' '$TMP/arch'; pkg local_list '$TMP/octave_packages'; pkg global_list '$TMP/octave_packages_global';"
 # A user's install shows no warnings (help texts that the doc cache cannot use, for example).
@@ -27,6 +27,26 @@ octave-cli --no-history --no-init-file --quiet --eval "$lists pkg install -local
 if grep -q 'warning' "$TMP/install.log"; then
   cat "$TMP/install.log"; echo "test_package: pkg install printed warnings"; exit 1
 fi
+# The package's metadata: a home page, the Debian package's maintainer, every build requirement of
+# the Debian package (its -dev packages and pkg-config), each also named in the README's package
+# and MATLAB sections.
+check_metadata() {
+  local description control readme requirement section
+  description="$(cat "$TMP"/share/rgbd-*/packinfo/DESCRIPTION)"
+  control="$ROOT/packaging/debian/control"
+  grep -qE '^Url: [a-z]+://' <<<"$description" || { echo "no Url"; return 1; }
+  [ "$(sed -nE 's/^Maintainer: //p' <<<"$description")" = "$(sed -nE 's/^Maintainer: //p' "$control")" ] ||
+    { echo "the maintainers of DESCRIPTION and debian/control differ"; return 1; }
+  for requirement in $(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$control" | grep -oE '(lib[a-z0-9+.-]+-dev|pkg-config)' | sort -u); do
+    grep -qE "^BuildRequires:.*\b$requirement\b" <<<"$description" || { echo "BuildRequires lacks $requirement"; return 1; }
+    for section in "Octave package" "MATLAB"; do
+      readme="$(sed -n "/^## $section\$/,/^## /p" "$ROOT/README.md")"
+      grep -qF "\`$requirement\`" <<<"$readme" || { echo "the README's $section section does not name $requirement"; return 1; }
+    done
+  done
+}
+check_metadata || { echo "test_package: the package's metadata is incomplete"; exit 1; }
+echo "test_package: DESCRIPTION and README name the home page, maintainer and build requirements"
 octave-cli --no-history --no-init-file --quiet --eval "$lists
   [local_packages, global_packages] = pkg ('list');
   assert (numel (local_packages) == 1 && isempty (global_packages), 'not installed in the local list only');
