@@ -26,6 +26,7 @@ mv "$OUT/rgbd-$version" "$src"
 cp -r "$ROOT/packaging/debian" "$src/debian"
 # The build's tests run in a private home and temporary folder, never the user's.
 mkdir -p "$OUT/home" "$OUT/tmp"
+echo "make_deb: building octave-rgbd $debian_version with dpkg-buildpackage, a few minutes (log: $OUT/build.log)" >&2
 (cd "$src" && HOME="$OUT/home" TMPDIR="$OUT/tmp" \
    env -u OPEN_NI_INSTALL_PATH -u RGBD_OPEN_NI_INSTALL_PATH_BEFORE -u RGBD_SIM_SENSORS -u RGBD_SIM_PACING -u RGBD_SIM_FAULTS \
    dpkg-buildpackage -us -uc "$@") >"$OUT/build.log" 2>&1 ||

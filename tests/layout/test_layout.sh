@@ -148,6 +148,17 @@ broken_lists_rebuilt() {
     [ "$(module_entries "$copy")" -eq 4 ] || { echo "$broken list:"; cat "$list"; return 1; }
   done
 }
+# ./rgbd build says what it does and where its log is; a failed build shows the log's end.
+build_shows_progress() {
+  local out broken="$TMP/broken build"
+  out="$(RGBD_BUILD_DIR="$BUILD" "$ROOT/rgbd" build 2>&1)" &&
+    grep -qF "rgbd: building (log: $BUILD/build.log)" <<<"$out" || { echo "$out"; return 1; }
+  mkdir -p "$broken" && echo "not a cache" > "$broken/CMakeCache.txt"
+  ! out="$(RGBD_BUILD_DIR="$broken" "$ROOT/rgbd" build 2>&1)" &&
+    grep -qF "rgbd: build failed (full log: $broken/build.log)" <<<"$out" &&
+    grep -qF "$(tail -1 "$broken/build.log")" <<<"$out" || { echo "$out"; return 1; }
+}
+check "./rgbd build shows its stages, its log and the log's end on failure" build_shows_progress
 check "many processes at once from a copied folder all count their sensors" many_processes_at_once
 check "an emptied, cut or missing module list is rebuilt" broken_lists_rebuilt
 
