@@ -40,7 +40,8 @@ function prefix = rgbd_simulated_sensor (n, varargin)
   %
   %   prefix is the private OpenNI prefix in use, empty after 'off'. It is the
   %   folder's simulated_sensor folder; when the toolbox folder has moved and
-  %   cannot be written, a copy of its module list under tempdir.
+  %   cannot be written, a copy of its module list in the user's own folder
+  %   under tempdir (rgbd-UID, mode 0700), which later sessions reuse.
   %
   %   Example:
   %       rgbd_simulated_sensor(2);
