@@ -66,6 +66,8 @@ PlaybackSettings read_playback(const mxArray* options) {
   PlaybackSettings settings;
   if (is_no_options(options)) return settings;
   require_options(kFunction, options, {"repeat", "playback_speed"});
+  settings.repeat_given = mxGetField(options, 0, "repeat") != nullptr;
+  settings.speed_given = mxGetField(options, 0, "playback_speed") != nullptr;
   settings.repeat = option_flag(kFunction, options, "repeat", settings.repeat);
   settings.speed = option_number(kFunction, options, "playback_speed", settings.speed);
   if (!std::isfinite(settings.speed) || settings.speed < 0) {
@@ -159,8 +161,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       }
       path = require_text(kFunction, prhs[0], "the file path");
       recording_route = names_recording(path);
-      // An XML route's second argument is not read.
-      if (recording_route && nrhs >= 2) playback = read_playback(prhs[1]);
+      if (nrhs >= 2) playback = read_playback(prhs[1]);
     } else {
       config = read_config(prhs[0]);
       if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));
@@ -175,7 +176,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     put_flags_and_counts(handle, false, NodeFlags{}, index, runtime::sensor_count());
 
     const OpenOutcome outcome = recording_route ? runtime::open_from_recording(objects, path.c_str(), playback)
-                                : path_route    ? runtime::open_from_xml(objects, path.c_str())
+                                : path_route    ? runtime::open_from_xml(objects, path.c_str(), playback)
                                                 : runtime::open_from_config(objects, config, index);
     if (outcome.refused) {
       NodeFlags everything{true, true, true, true, true, true};

@@ -3,6 +3,7 @@
 %   h = rgbdOpen(xml_file)
 %   h = rgbdOpen(oni_file)
 %   h = rgbdOpen(oni_file, playback)
+%   h = rgbdOpen(xml_file, playback)
 %   h = rgbdOpen(config)
 %   h = rgbdOpen(config, sensor_index)
 %
@@ -23,7 +24,17 @@
 %       repeat          1 (default) starts again after the last frame; with 0, rgbdSync returns
 %                       false at the end and the last frame stays latched
 %       playback_speed  1 (default) plays at the recorded frame rate; 2 twice as fast, 0.5 half;
-%                       0 delivers each frame as soon as rgbdSync asks for it
+%                       0 delivers each frame as soon as rgbdSync asks for it. OpenNI's player
+%                       waits at most 2 s for a frame, so a speed must be 0 or at least
+%                       1/(2*fps) of the recording (1/60 for 30 fps); slower ones are refused
+%                       with rgbd:invalidOptions. There is no upper limit: a speed faster than
+%                       frames are read plays as 0 does.
+%   For an XML file, playback applies to the recordings the file plays; a field left out keeps
+%   the file's own setting (its playbackSpeed and repeat attributes), and an XML file that plays
+%   no recording refuses playback options with rgbd:invalidOptions.
+%   A playback holds only the recorded nodes: the user generator rgbdOpen adds is built on the
+%   recorded depth node, and a recording without one gets none (has_user_node 0), whatever
+%   sensors are attached.
 %   rgbdSync(h, struct('wait', 'all')) latches one frame of every stream per call, in order. A
 %   recording that cannot be played (missing, unreadable, not a regular file, not a recording, or
 %   still being recorded) raises an error and nothing stays open.
@@ -73,7 +84,9 @@
 %       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that is not a real
 %                                numeric scalar
 %       rgbd:invalidOptions      playback is not a 1-by-1 struct with only repeat and
-%                                playback_speed (real scalars, the speed 0 or more)
+%                                playback_speed (real scalars, the speed 0 or more), the
+%                                speed is below what OpenNI's player honours, or the XML file
+%                                plays no recording
 %       rgbd:fileInUse           the .oni file is still being written by rgbdRecord
 %       rgbd:sensorUnavailable   the configuration asks for a node that the sensor at that index
 %                                cannot provide (for example an index beyond the attached sensors),
