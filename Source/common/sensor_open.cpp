@@ -419,11 +419,9 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path, con
     return outcome;
   }
   take_existing_nodes(context, objects, outcome.flags);
-  // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
-  // there would latch the first recorded stream alone and leave it one frame ahead of the others
-  // for the whole playback.
-  xn::Player player;
-  if (context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) != XN_STATUS_OK) context.WaitAnyUpdateAll();
+  // No wait here, live or recorded, as on the other routes: a wait for any stream's first frame
+  // latches that stream alone, which then runs a frame ahead of the others for the whole session,
+  // and reports a new frame before the first sync.
   return outcome;
 }
 
@@ -543,6 +541,10 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
     flags.user = true;
   }
+  // Each open of a set starts its own streams; until the set is first waited on, a sensor that
+  // joins it starts them all again with its own, so that every sensor of the set begins at the
+  // same frame however long the opens took.
+  if (index != 0 && !set.waited_on) restart_streams_together(set);
   return outcome;
 }
 

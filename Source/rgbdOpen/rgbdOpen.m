@@ -10,7 +10,7 @@
 %   rgbdOpen(xml_file) initialises OpenNI from an OpenNI XML configuration file (a live sensor, or a
 %   recording played back through a <Recording> element), finds the depth, image, IR, user, scene and
 %   hands nodes the file created (creating a user generator when the file defines none), starts all
-%   generators and waits for the first data. The path is a character vector or a string scalar,
+%   generators; no frame is latched before the first rgbdSync. The path is a character vector or a string scalar,
 %   and the whole of it is used, however long. When OpenNI
 %   cannot initialise from the file, rgbdOpen prints OpenNI's reason, for example
 %       Open failed: File not found!
