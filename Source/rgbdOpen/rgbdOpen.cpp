@@ -161,7 +161,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       }
       path = require_text(kFunction, prhs[0], "the file path");
       recording_route = names_recording(path);
-      if (nrhs >= 2) playback = read_playback(prhs[1]);
+      // An XML route reads a second argument only as playback options: a sensor index there, which
+      // older callers pass, is not read.
+      if (nrhs >= 2 && (recording_route || !mxIsNumeric(prhs[1]) || is_no_options(prhs[1]))) {
+        playback = read_playback(prhs[1]);
+      }
     } else {
       config = read_config(prhs[0]);
       if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));

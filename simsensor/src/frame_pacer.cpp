@@ -63,6 +63,7 @@ std::uint64_t FramePacer::timestampOf(std::uint32_t frame) const {
 void FramePacer::run() {
   std::int64_t step = 1;
   while (timing_.epoch + timing_.period * step <= Clock::now()) ++step;  // a run restarted late
+  if (prepare_) prepare_(0);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     if (wake_.wait_until(lock, timing_.epoch + timing_.period * step, [this] { return quit_; })) break;

@@ -30,7 +30,8 @@ class FramePacer {
   };
 
   // Called on the worker thread with the number of each frame that falls due, before the
-  // new-data handlers hear of it: the frame is there when OpenNI is told.
+  // new-data handlers hear of it: the frame is there when OpenNI is told. Called with 0 as the
+  // run starts, to get ready for the first frame.
   using Prepare = std::function<void(std::uint32_t frame)>;
 
   FramePacer(bool paced, CallbackList& newDataHandlers, Prepare prepare = nullptr)

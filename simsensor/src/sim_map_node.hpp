@@ -228,10 +228,20 @@ class SimMapNode : public virtual Interface,
                   },
                   out.data());
   }
-  // On the worker, as a frame falls due (paced): renders it into ready_ for the next latch.
+  // On the worker, as a frame falls due (paced): renders it into ready_ for the next latch. Frame 0
+  // comes first, as the run starts: the background is built then, while the first frame is still
+  // to come, and not when it falls due, which would make it a background's rendering late.
   void prepare(std::uint32_t frame) {
     {
       std::lock_guard<std::mutex> lock(renderMutex_);
+      if (frame == 0) {
+        if (buffer_.empty()) resizeBuffer();
+        if (!cache_.holds(viewAt(frameId_ + 1), buffer_.size())) {
+          ready_.resize(buffer_.size());
+          renderInto(frameId_ + 1, ready_);
+        }
+        return;
+      }
       if (frame <= frameId_) return;
       ready_.resize(buffer_.size());
       renderInto(frame, ready_);
@@ -240,18 +250,8 @@ class SimMapNode : public virtual Interface,
     arrived_.store(frame);
   }
   // (Re)starts the run; a frame prepared on an earlier timing is not this run's.
-  // The background is built here, before the first frame falls due, when it is not yet: else the
-  // first frame would come a background's rendering late.
   void startPacer() {
     pacer_.stop();
-    if (pacer_.paced()) {
-      std::lock_guard<std::mutex> lock(renderMutex_);
-      if (buffer_.empty()) resizeBuffer();
-      if (!cache_.holds(viewAt(frameId_ + 1), buffer_.size())) {
-        ready_.resize(buffer_.size());
-        renderInto(frameId_ + 1, ready_);
-      }
-    }
     const FramePacer::Timing timing = runTiming(frameId_);
     readyFrame_ = 0;
     arrived_.store(frameId_);
