@@ -53,7 +53,9 @@
 %   when mirror is left out, and refuses an explicit mirror field.
 %   To open several sensors that share one OpenNI context, open index 0 first, then 1, 2, ... with
 %   the same struct: their handles share ni_context_obj and report num_sensors, and one rgbdSync
-%   on any of them latches every sensor of the set. An open with an index other than 0 joins the
+%   on any of them latches every sensor of the set; until its first rgbdSync, each open that joins
+%   the set starts every stream of the set again together, so that all sensors begin at the same
+%   frame. An open with an index other than 0 joins the
 %   most recent such set that still has an open handle, whatever XML files were opened in between
 %   (each XML open has a context of its own).
 %
