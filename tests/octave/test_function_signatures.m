@@ -87,8 +87,12 @@
 %!    a = item{1};
 %!    if isfield (a, "mutuallyExclusiveGroup")
 %!      expanded = {};
+%!      choices = a.mutuallyExclusiveGroup;
+%!      if isstruct (choices)   # groups of one length with the same fields decode as rows
+%!        choices = arrayfun (@(k) choices(k, :), 1:rows (choices), "uniformoutput", false);
+%!      end
 %!      for g = groups
-%!        for choice = as_cell (a.mutuallyExclusiveGroup)
+%!        for choice = as_cell (choices)
 %!          expanded{end + 1} = [g{1}, as_cell(choice{1})];
 %!        end
 %!      end
