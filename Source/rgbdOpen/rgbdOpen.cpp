@@ -30,9 +30,15 @@ NodeSettings read_node_settings(const mxArray* sub, const char* node_field) {
     }
     return value;
   };
-  if (const mxArray* v = read("width")) settings.width = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("height")) settings.height = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("fps")) settings.fps = truncate_to_int32(mxGetScalar(v));
+  // Any of width, height and fps asks for that mode; none asks for the default or the node's own.
+  const struct { const char* name; std::int32_t& value; } mode_fields[] = {
+      {"width", settings.width}, {"height", settings.height}, {"fps", settings.fps}};
+  for (const auto& field : mode_fields) {
+    if (const mxArray* v = read(field.name)) {
+      field.value = truncate_to_int32(mxGetScalar(v));
+      settings.mode_given = true;
+    }
+  }
   if (const mxArray* v = read("mirror")) {
     settings.mirror = mxGetScalar(v) != 0.0;  // NaN is on
     settings.mirror_given = true;
@@ -89,6 +95,15 @@ SensorConfig read_config(const mxArray* config) {
         throw Error("rgbd:invalidConfig", "frame_sync must be a real numeric or logical scalar.");
       }
       c.frame_sync = mxGetScalar(flag) != 0.0;  // NaN is on, as for mirror
+    }
+    if (const mxArray* serial = mxGetField(config, 0, "serial")) {
+      std::string text;
+      if (!read_text(serial, text) || text.empty() || text.size() >= sizeof c.serial ||
+          text.find('\0') != std::string::npos) {
+        throw Error("rgbd:invalidConfig", "serial must be the serial number of a sensor as text (rgbdSensorList "
+                                          "lists them).");
+      }
+      copy_text(c.serial, text.c_str());
     }
   }
   return c;
@@ -164,9 +179,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     } else {
       config = read_config(prhs[0]);
       if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));
+      if (nrhs >= 2 && config.serial[0] != '\0') {
+        throw Error("rgbd:invalidConfig", "give the sensor either by its serial number (the serial field) or by "
+                                          "its index, not both.");
+      }
     }
 
-    const SensorObjects objects = runtime::allocate_open(path_route || index == 0);
+    // An open by serial number joins the latest set like an open by an index other than 0.
+    const bool by_serial = !path_route && config.serial[0] != '\0';
+    const SensorObjects objects = runtime::allocate_open(path_route || (index == 0 && !by_serial));
     if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
 
     mxArray* handle = create_handle();
@@ -186,6 +207,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       mexPrintf("%s", outcome.message);
       return;  // the handle keeps its first fill; rgbdClose frees its objects
     }
+    if (outcome.sensor_index >= 0) index = outcome.sensor_index;
     put_flags_and_counts(handle, true, outcome.flags, index, runtime::sensor_count());
   });
 }
