@@ -3,6 +3,7 @@
 %
 % Opening and closing
 %   rgbdSensorCount        - Count the attached sensors without opening one.
+%   rgbdSensorList         - List the attached sensors (serial numbers) unopened.
 %   rgbdOpen               - Open a sensor from an OpenNI XML file or a configuration struct.
 %   rgbdClose              - Stop a sensor's streams and free what rgbdOpen allocated.
 %   rgbd_sample_recording  - Path of the XML file that plays the bundled recording.
@@ -16,10 +17,12 @@
 %   rgbdColor              - Colour image and depth map last latched.
 %   rgbdInfrared           - Infrared map and, on request, depth map last latched.
 %   rgbdFrameInfo          - Frame IDs, timestamps and sizes of the frames last latched.
+%   rgbdSensorInfo         - Identity, modes, intrinsics and depth range of an open sensor.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).
 %   rgbdXyzToUvz           - Real-world points to image column, row and depth.
+%   rgbdWritePointCloud    - Write points, with colours, to a PLY or PCD file.
 %
 % Device properties
 %   rgbdReadParam          - Read a named property (Gain, ZPD, S2D, ...).

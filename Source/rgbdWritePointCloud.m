@@ -1,4 +1,4 @@
-% RGBDWRITEPOINTCLOUD  Write real-world points, with colours, to a PLY or PCD file.
+% RGBDWRITEPOINTCLOUD  Write points, with colours, to a PLY or PCD file.
 %
 %   rgbdWritePointCloud(file, xyz)
 %   rgbdWritePointCloud(file, xyz, rgb)
