@@ -40,7 +40,8 @@
 %   Library packs it: red * 65536 + green * 256 + blue.
 %
 %   Errors:
-%       rgbd:notEnoughInputs, rgbd:tooManyInputs   wrong number of arguments
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
+%                              wrong number of arguments
 %       rgbd:invalidArgument   file is not text or names no .ply or .pcd
 %                              file
 %       rgbd:invalidPointMap   xyz is not a real M-by-N-by-3 or N-by-3
@@ -64,7 +65,11 @@
 %   See also rgbdUvzToXyz, rgbdColor, rgbdSensorInfo.
 
 % SPDX-License-Identifier: BSD-3-Clause
-function rgbdWritePointCloud (file, xyz, varargin)
+function varargout = rgbdWritePointCloud (file, xyz, varargin)
+  % varargout only so that asking for an output is refused with an identifier of the toolbox.
+  if nargout > 0
+    error ('rgbd:tooManyOutputs', 'rgbdWritePointCloud: returns nothing');
+  end
   if nargin < 2
     error ('rgbd:notEnoughInputs', 'rgbdWritePointCloud: needs a file and the points');
   end

@@ -239,6 +239,12 @@ SensorInfo sensor_info(const SensorObjects& objects, const NodeFlags& flags) {
       copy_text(info.message, "the handle's sensor is closed.");
       return info;
     }
+    // A handle whose open failed may claim otherwise: its context was never initialised.
+    if (record->set->context.GetUnderlyingObject() == nullptr) {
+      copy_text(info.error_id, "rgbd:openFailed");
+      copy_text(info.message, "the open of this handle did not succeed, so there is no sensor to describe.");
+      return info;
+    }
     return describe(*record, flags);
   } catch (...) {
     SensorInfo failed;

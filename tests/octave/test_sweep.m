@@ -198,7 +198,8 @@
 %!          @rgbdUvzToXyz, {h1, depth}, 1;
 %!          @rgbdXyzToUvz, {h1, xyz}, 1;
 %!          @rgbdReadParam, {h1, "Gain"}, 1;
-%!          @rgbdWriteParam, {h1, "Gain", 50}, 0};
+%!          @rgbdWriteParam, {h1, "Gain", 50}, 0;
+%!          @rgbdSensorInfo, {h1}, 1};
 %! for c = 1:rows (calls)
 %!   [fn, args, nout] = calls{c, :};
 %!   sweep = sweep_counts (sweep, fn, args, nout);
@@ -236,6 +237,10 @@
 %!   sweep = sweep_counts (sweep, @rgbdRecord, record_args, 0);
 %!   sweep = sweep_positions (sweep, @record_and_stop, record_args, 1, [handles; {"failed open", failed}], 0);
 %!   sweep = sweep_positions (sweep, @record_and_stop, record_args, 2:3, values, 0);
+%!   cloud_args = {"cloud.ply", xyz, zeros(size (xyz), "uint8"), struct("overwrite", 1)};
+%!   sweep = sweep_counts (sweep, @rgbdWritePointCloud, cloud_args, 0);
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 1:4, values, 0);
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 2, point_maps (), 0);
 %! unwind_protect_cleanup
 %!   cd (here);
 %!   confirm_recursive_rmdir (false, "local");
@@ -243,6 +248,11 @@
 %! end_unwind_protect
 %! sweep = sweep_counts (sweep, @rgbdSensorCount, {}, 1);
 %! sweep = sweep_positions (sweep, @rgbdSensorCount, {1}, 1, values, 1);
+%! sweep = sweep_counts (sweep, @rgbdSensorList, {}, 1);
+%! sweep = sweep_positions (sweep, @rgbdSensorList, {1}, 1, values, 1);
+%! serials = [values(:, 1), cellfun(@(x) setfield (struct ("depth_node", struct ()), "serial", x), values(:, 2), ...
+%!                                   "UniformOutput", false)];
+%! sweep = sweep_positions (sweep, @rgbdOpen, {struct("depth_node", struct (), "serial", "SIM7301")}, 1, serials, 1);
 %! # rgbdClose: each handle is made from a sensor opened for that call alone, which is closed after.
 %! sweep = sweep_counts (sweep, @rgbdClose, {closed}, 0);
 %! sweep = sweep_positions (sweep, @rgbdClose, {closed}, 1, [values; {"closed handle", closed; "failed open", failed}], 0);
@@ -293,6 +303,12 @@
 %!   assert ({rgbdReadParam(g{1}, "Gain"), rgbdReadParam(g{1}, "S2D")}, {0, 0});
 %!   assert (rgbdSync (g{1}), false);
 %!   rgbdWriteParam (g{1}, "Gain", 1);
+%!   try
+%!     rgbdSensorInfo (g{1});
+%!     error ("a handle whose open failed was described");
+%!   catch err
+%!     assert (err.identifier, "rgbd:openFailed");
+%!   end
 %! end
 %! assert (rgbdInfrared (no_ir), map0);
 %! assert (rgbdReadParam (h, "Gain"), 50);
