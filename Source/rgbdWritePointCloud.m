@@ -190,7 +190,7 @@ function [points, colours, width, height] = points_of (xyz, rgb, organized)
     points = single (xyz).';
   end
   colours = [];
-  if ~ isempty (rgb)
+  if ~ (isnumeric (rgb) && isempty (rgb))   % [] for no colours
     wanted = size (xyz);
     if ~ (isa (rgb, 'uint8') && isequal (size (rgb), wanted))
       shown = sprintf ('%dx', wanted);
