@@ -98,8 +98,12 @@ SensorConfig read_config(const mxArray* config) {
     }
     if (const mxArray* serial = mxGetField(config, 0, "serial")) {
       std::string text;
-      if (!read_text(serial, text) || text.empty() || text.size() >= sizeof c.serial ||
-          text.find('\0') != std::string::npos) {
+      bool is_text = false;
+      try {
+        is_text = read_text(serial, text);
+      } catch (const Error&) {  // a NUL in the text: refused below like any other bad serial
+      }
+      if (!is_text || text.empty() || text.size() >= sizeof c.serial) {
         throw Error("rgbd:invalidConfig", "serial must be the serial number of a sensor as text (rgbdSensorList "
                                           "lists them).");
       }

@@ -343,7 +343,10 @@
 %!                                                     "rgbd:tooManyOutputs"});
 %! sweep = sweep_positions (sweep, @rgbdSensorList, {1}, 1, values, 1, {"rgbd:tooManyInputs"});
 %! sweep = sweep_counts (sweep, @rgbdSensorInfo, {h1}, 1);
-%! sweep = sweep_positions (sweep, @rgbdSensorInfo, {h1}, 1, [handles; {"failed open", failed, "rgbd:openFailed"}], 1);
+%! # A live handle marked uninitialised describes no sensor, as a failed open.
+%! info_handles = [handles; {"failed open", failed, "rgbd:openFailed"}];
+%! info_handles(strcmp (info_handles(:, 1), "context_initialised -0"), 3) = {"rgbd:openFailed"};
+%! sweep = sweep_positions (sweep, @rgbdSensorInfo, {h1}, 1, info_handles, 1);
 %! # An open by serial: only text names a serial, and no sensor has "abc".
 %! serials = [values(:, 1), cellfun(@(x) setfield (struct ("depth_node", struct ()), "serial", x), values(:, 2), ...
 %!                                   "UniformOutput", false)];
