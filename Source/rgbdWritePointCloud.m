@@ -314,8 +314,12 @@ function write_file (file, header, body, overwrite)
   if fid < 0
     error ('rgbd:cannotWrite', 'rgbdWritePointCloud: cannot write ''%s'': %s', file, why);
   end
-  written = fwrite (fid, uint8 (header), 'uint8');
-  written = written + fwrite (fid, body, 'uint8');
+  try
+    written = fwrite (fid, uint8 (header), 'uint8');
+    written = written + fwrite (fid, body, 'uint8');
+  catch
+    written = -1;   % out of memory on the way: reported as a failed write below
+  end
   closed = fclose (fid);
   if written ~= numel (header) + numel (body) || closed ~= 0
     delete (partial);
