@@ -3,7 +3,7 @@
 %
 % Opening and closing
 %   rgbdSensorCount        - Count the attached sensors without opening one.
-%   rgbdSensorList         - List the attached sensors (serial numbers) unopened.
+%   rgbdSensorList         - List the attached sensors and their serial numbers.
 %   rgbdOpen               - Open a sensor (XML file, .oni file or struct).
 %   rgbdClose              - Stop a sensor's streams and free its handle.
 %   rgbd_sample_recording  - XML file that plays the bundled recording.

@@ -218,7 +218,7 @@
 
 %!test
 %! ## A handle whose open failed, a closed handle and bad arguments.
-%! h = rgbdOpen (fullfile (fileparts (mfilename ("fullpath")), "missing.xml"));
+%! evalc ('h = rgbdOpen ("/no/such/file.xml");');
 %! assert (h.context_initialised, 0);
 %! fail ("rgbdSensorInfo (h)", "did not succeed");
 %! try, rgbdSensorInfo (h); catch err, assert (err.identifier, "rgbd:openFailed"); end
