@@ -2,43 +2,29 @@
 // rgbdSensorList: the attached sensors, without opening them: index, name, vendor, serial number
 // and which of depth, image and IR each offers.
 //   list = rgbdSensorList()
-#include <new>
-
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "sensor_runtime.hpp"
 
 using namespace rgbd;
 
-namespace {
+RGBD_PLUGIN(rgbdSensorList) {
+  call.require_args(0, 0);
+  call.require_outputs(1);
+  const SensorList list = runtime::list_sensors();
+  if (!list.ok) throw Error("rgbd:sensorUnavailable", list.message);
 
-constexpr const char* kFunction = "rgbdSensorList";
-
-mxArray* checked(mxArray* a) {
-  if (a == nullptr) throw std::bad_alloc();
-  return a;
-}
-
-}  // namespace
-
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray*[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 0, 0);
-    require_output_count(kFunction, nlhs, 1);
-    const SensorList list = runtime::list_sensors();
-    if (!list.ok) throw Error("rgbd:sensorUnavailable", list.message);
-
-    static const char* const fields[] = {"index", "name", "vendor", "serial", "depth", "image", "ir"};
-    mxArray* out = checked(mxCreateStructMatrix(1, list.count, 7, const_cast<const char**>(fields)));
-    plhs[0] = out;
-    for (int i = 0; i < list.count; ++i) {
-      const ListedSensor& s = list.sensors[i];
-      mxSetField(out, i, "index", checked(mxCreateDoubleScalar(s.index)));
-      mxSetField(out, i, "name", checked(mxCreateString(s.name)));
-      mxSetField(out, i, "vendor", checked(mxCreateString(s.vendor)));
-      mxSetField(out, i, "serial", checked(mxCreateString(s.serial)));
-      mxSetField(out, i, "depth", checked(mxCreateLogicalScalar(s.depth)));
-      mxSetField(out, i, "image", checked(mxCreateLogicalScalar(s.image)));
-      mxSetField(out, i, "ir", checked(mxCreateLogicalScalar(s.ir)));
-    }
-  });
+  host::Struct out({"index", "name", "vendor", "serial", "depth", "image", "ir"},
+                   static_cast<std::size_t>(list.count));
+  for (int i = 0; i < list.count; ++i) {
+    const ListedSensor& s = list.sensors[i];
+    const std::size_t k = static_cast<std::size_t>(i);
+    out.set("index", host::scalar(s.index), k);
+    out.set("name", host::text(s.name), k);
+    out.set("vendor", host::text(s.vendor), k);
+    out.set("serial", host::text(s.serial), k);
+    out.set("depth", host::logical(s.depth), k);
+    out.set("image", host::logical(s.image), k);
+    out.set("ir", host::logical(s.ir), k);
+  }
+  call.set_output(0, out.release());
 }
