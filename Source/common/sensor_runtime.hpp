@@ -97,7 +97,7 @@ struct RecordingOutcome {
   char message[2048] = {};
 };
 
-// What rgbdSensorInfo reports of an open (see sensor_info.hpp for how each value is found).
+// What rgbdSensorInfo reports of an open (sensor_info.cpp says how each value is found).
 constexpr int kMaxListedModes = 64;
 
 struct StreamMode {
