@@ -117,9 +117,11 @@
 %!   assert (info.depth.intrinsics.fx, 320 / 0.56, 1e-9);
 %!   rgbdClose (h);
 %! end
-%! h = rgbdOpen (rgbd_sample_recording ());
-%! assert (rgbdSensorInfo (h).recording.repeat, true);
-%! rgbdClose (h);
+%! for repeat = {{}, {struct("repeat", false)}}
+%!   h = rgbdOpen (rgbd_sample_recording (), repeat{1}{:});
+%!   assert (rgbdSensorInfo (h).recording.repeat, isempty (repeat{1}));
+%!   rgbdClose (h);
+%! end
 
 %!test
 %! ## Serials: the list and the opens agree, they are distinct and the same after reopening, and
