@@ -17,6 +17,8 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %                           adjust_view_point), each over the colour image
   %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz,
   %                           coloured by the image
+  %   and the points with their colours as point_cloud.ply
+  %   (rgbdWritePointCloud), which point-cloud tools open.
   %   It needs no display and works with one: the figures are drawn invisibly
   %   (in Octave by gnuplot) and printed to files, in Octave and in MATLAB
   %   alike; the default graphics toolkit and figure settings stay as they
@@ -87,12 +89,16 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   pictures{end+1} = write_infrared (ir, out_dir);
   pictures{end+1} = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir);
   pictures{end+1} = write_point_cloud (xyz, rgb_aligned, depth_aligned, out_dir);
+  % The same points as a file that point-cloud tools open.
+  cloud = save_file (fullfile (out_dir, 'point_cloud.ply'), ...
+                     @(name) rgbdWritePointCloud (name, xyz, rgb_aligned, struct ('overwrite', true)));
 
   fprintf ('rgbd_demo: %d frames read in %.2f s (%.1f frames per second); %d pictures in %s\n', ...
            frames, seconds, frames / max (seconds, eps), numel (pictures), out_dir);
   for k = 1:numel (pictures)
     fprintf ('  %s\n', pictures{k});
   end
+  fprintf ('  %s (the point cloud, for other tools)\n', cloud);
   clear quiet_plots;
   if nargout == 0, clear pictures; end
 end

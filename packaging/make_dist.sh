@@ -38,7 +38,7 @@ cp "$ROOT"/simsensor/src/*.cpp "$ROOT"/simsensor/src/*.hpp "$PKG/src/simsensor/s
 cp "$ROOT"/tools/rgbd_record/*.cpp "$ROOT"/tools/rgbd_record/*.hpp "$PKG/src/tools/rgbd_record/"
 cp "$ROOT/packaging/Makefile" "$PKG/src/Makefile"
 mkdir -p "$PKG/src/pkg/private"
-cp "$ROOT"/Source/rgbd_*.m "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
+cp "$ROOT"/Source/rgbd_*.m "$ROOT/Source/rgbdWritePointCloud.m" "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
 cp "$ROOT"/Source/private/*.m "$PKG/src/pkg/private/"
 cp "$ROOT/Source/Contents.m" "$PKG/src/pkg/Contents/"
 cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$PKG/"
@@ -53,6 +53,7 @@ for test_file in "$ROOT"/tests/octave/test_*.m; do
   grep -q 'rgbd_test_path ("build")' "$test_file" || cp "$test_file" "$PKG/inst/tests/"
 done
 cp "$ROOT/tests/octave/rgbd_test_path.m" "$ROOT/tests/octave/rgbd_test_sensors.m" "$PKG/inst/tests/"
+cp "$ROOT/tests/octave/rgbd_read_point_cloud.m" "$PKG/inst/tests/"
 cp -r "$ROOT/tests/octave/string_stand_in" "$PKG/inst/tests/"   # MATLAB's string class, stood in
 cp "$ROOT/LICENSE" "$PKG/COPYING"
 cp "$ROOT/NEWS" "$PKG/NEWS"
@@ -85,11 +86,11 @@ DESC
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
   echo "Opening and closing"
-  echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
+  echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo"
   echo "Coordinates"
-  echo " rgbdUvzToXyz rgbdXyzToUvz"
+  echo " rgbdUvzToXyz rgbdXyzToUvz rgbdWritePointCloud"
   echo "Device properties"
   echo " rgbdReadParam rgbdWriteParam"
   echo "Simulated sensor and recording"
