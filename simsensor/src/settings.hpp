@@ -13,6 +13,7 @@ struct Settings {
   int sensors = 1;                      // RGBD_SIM_SENSORS
   bool paced = true;                    // RGBD_SIM_PACING=paced|fast
   std::uint32_t stallAfter = 0;         // stall_after=K (0: never)
+  std::uint32_t stallAfterOf[7] = {};   // stall_after=K:KIND, that kind's stream only (per NodeKind)
   unsigned failCreateMask = 0;          // fail_create=kind (bit per NodeKind, may repeat)
   std::string imageFormat = "rgb24";    // image_format=rgb24|yuv422|grayscale8
   bool noData = false;                  // no_data
@@ -20,6 +21,11 @@ struct Settings {
   bool failStart = false;               // fail_start: depth, image and IR refuse to start
 
   bool failsCreate(NodeKind kind) const { return failCreateMask & (1u << static_cast<unsigned>(kind)); }
+  // The last frame that a stream of this kind delivers (0: no limit).
+  std::uint32_t stallsAfter(NodeKind kind) const {
+    const std::uint32_t own = stallAfterOf[static_cast<unsigned>(kind)];
+    return own > 0 ? own : stallAfter;
+  }
 };
 
 // Parses the environment; unknown or malformed values fall back to the defaults above.
