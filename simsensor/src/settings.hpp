@@ -21,10 +21,11 @@ struct Settings {
   bool failStart = false;               // fail_start: depth, image and IR refuse to start
 
   bool failsCreate(NodeKind kind) const { return failCreateMask & (1u << static_cast<unsigned>(kind)); }
-  // The last frame that a stream of this kind delivers (0: no limit).
-  std::uint32_t stallsAfter(NodeKind kind) const {
-    const std::uint32_t own = stallAfterOf[static_cast<unsigned>(kind)];
-    return own > 0 ? own : stallAfter;
+  // The settings a node of this kind follows: its own stall_after=K:KIND as its stallAfter.
+  Settings forKind(NodeKind kind) const {
+    Settings own = *this;
+    if (stallAfterOf[static_cast<unsigned>(kind)] > 0) own.stallAfter = stallAfterOf[static_cast<unsigned>(kind)];
+    return own;
   }
 };
 

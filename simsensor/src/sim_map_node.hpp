@@ -179,8 +179,7 @@ class SimMapNode : public virtual Interface,
     XnUInt32 next = pacer_.paced() ? std::max(frameId_, pacer_.newestFrame()) : frameId_ + 1;
     const FrameSyncPeer* peer = partner();
     if (peer != nullptr && peer->generating() && peer->latchedFrame() > frameId_) next = peer->latchedFrame();
-    const XnUInt32 stall = settings_.stallsAfter(kind_);
-    if (stall > 0) next = std::min(next, std::max(frameId_, stall));
+    if (settings_.stallAfter > 0) next = std::min(next, std::max(frameId_, settings_.stallAfter));
     return next;
   }
   // Paced, the instant the frame was taken on the module's clock; fast, frame * period.
