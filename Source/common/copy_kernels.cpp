@@ -40,25 +40,83 @@ void u16_rect_scalar(const std::uint16_t* map, std::size_t width, std::size_t he
     }
 }
 
+// How far ahead of the copy the prefetches run, in rows of the visiting order below. Copying a
+// frame that is not in cache is bound by the latency of its cache misses: neither the source rows
+// of a column block nor the destination column pieces form streams the hardware prefetchers
+// follow, so each tile asks for the lines of the tile this many rows further on. Two tiles of 32
+// rows measured best at 320x240 to 1280x1024 with both buffers cold; warm copies lose nothing.
+constexpr std::size_t kPrefetchRows = 64;
+
 // Visits the full TileRows x TileCols tiles of rows [r0, r1) and columns
 // [c0, c1) and hands the leftover bottom and right strips to `edge`. Tiles
 // go in column blocks of BlockCols pixels, top to bottom inside a block: the
 // source lines of a block row are used up at once and the destination lines
-// of the block's columns are completed while they are still in L1.
+// of the block's columns are completed while they are still in L1. Before
+// each tile, prefetch(r, c) is called for the tile kPrefetchRows further on
+// (lower in the block, or near the top of the next block); the first tiles are
+// asked for before the copy starts.
 template <std::size_t TileRows, std::size_t TileCols, std::size_t BlockCols, class Tile,
-          class Edge>
+          class Edge, class Prefetch>
 inline __attribute__((always_inline)) void for_each_tile(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1,
-                          Tile&& tile, Edge&& edge) {
+                          Tile&& tile, Edge&& edge, Prefetch&& prefetch) {
     static_assert(BlockCols % TileCols == 0, "a block holds whole tiles");
+    static_assert(kPrefetchRows % TileRows == 0, "prefetches land on whole tiles");
     const std::size_t r_full = r0 + (r1 - r0) / TileRows * TileRows;
     const std::size_t c_full = c0 + (c1 - c0) / TileCols * TileCols;
+    // The first tiles, which no earlier tile asked for.
+    for (std::size_t r = r0; r < r0 + kPrefetchRows && r + TileRows <= r_full; r += TileRows)
+        for (std::size_t c = c0; c < c0 + BlockCols && c + TileCols <= c_full; c += TileCols)
+            prefetch(r, c);
     for (std::size_t block = c0; block < c_full; block += BlockCols) {
         const std::size_t block_end = block + BlockCols < c_full ? block + BlockCols : c_full;
-        for (std::size_t r = r0; r < r_full; r += TileRows)
-            for (std::size_t c = block; c < block_end; c += TileCols) tile(r, c);
+        for (std::size_t r = r0; r < r_full; r += TileRows) {
+            std::size_t ahead_r = r + kPrefetchRows, ahead_block = block;
+            if (ahead_r >= r_full) {
+                ahead_r = r0 + (ahead_r - r_full);
+                ahead_block = block + BlockCols;
+            }
+            const bool ahead = ahead_r + TileRows <= r_full;
+            for (std::size_t c = block; c < block_end; c += TileCols) {
+                const std::size_t ahead_c = ahead_block + (c - block);
+                if (ahead && ahead_c + TileCols <= c_full) prefetch(ahead_r, ahead_c);
+                tile(r, c);
+            }
+        }
     }
     if (c_full < c1) edge(r0, r_full, c_full, c1);
     if (r_full < r1) edge(r_full, r1, c0, c1);
+}
+
+// Asks for the cache line holding p. On x86 as an instruction of its own: GCC judges a function
+// made only of __builtin_prefetch free of side effects and drops the calls to it.
+inline __attribute__((always_inline)) void prefetch_line(const void* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 0, 3);
+#endif
+}
+
+// Prefetches of one tile: the line each source row piece and each destination column piece
+// starts in. A piece's other line is where the next piece of its row or column starts, which is
+// asked for by an earlier tile or a neighbour in the same tile row. Prefetches never fault.
+template <std::size_t TileRows, std::size_t TileCols>
+inline __attribute__((always_inline)) void prefetch_rgb24_tile(const std::uint8_t* rgb, std::size_t width,
+                                                               std::size_t height, std::uint8_t* planes,
+                                                               std::size_t r, std::size_t c) {
+    for (std::size_t i = 0; i < TileRows; ++i) prefetch_line(rgb + ((r + i) * width + c) * kRgbSamples);
+    const std::size_t plane = width * height;
+    for (std::size_t p = 0; p < kRgbSamples; ++p)
+        for (std::size_t j = 0; j < TileCols; ++j) prefetch_line(planes + p * plane + (c + j) * height + r);
+}
+
+template <std::size_t TileRows, std::size_t TileCols>
+inline __attribute__((always_inline)) void prefetch_u16_tile(const std::uint16_t* map, std::size_t width,
+                                                             std::size_t height, std::uint16_t* columns,
+                                                             std::size_t r, std::size_t c) {
+    for (std::size_t i = 0; i < TileRows; ++i) prefetch_line(map + (r + i) * width + c);
+    for (std::size_t j = 0; j < TileCols; ++j)
+        prefetch_line(columns + (c + j) * height + r);
 }
 
 // Portable: scalar copies of cache-sized tiles, walking each tile in
@@ -95,6 +153,9 @@ void rgb24_portable(const std::uint8_t* rgb, std::size_t width, std::size_t heig
         [=](std::size_t r, std::size_t c) { rgb24_tile_portable(rgb, width, height, planes, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             rgb24_rect_scalar(rgb, width, height, planes, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_rgb24_tile<kPortableTile, kPortableTile>(rgb, width, height, planes, r, c);
         });
 }
 
@@ -105,6 +166,9 @@ void u16_portable(const std::uint16_t* map, std::size_t width, std::size_t heigh
         [=](std::size_t r, std::size_t c) { u16_tile_portable(map, width, height, columns, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_u16_tile<kPortableTile, kPortableTile>(map, width, height, columns, r, c);
         });
 }
 
@@ -192,6 +256,9 @@ void u16_rect_sse2(const std::uint16_t* map, std::size_t width, std::size_t heig
         },
         [=](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
             u16_rect_scalar(map, width, height, columns, er0, er1, ec0, ec1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_u16_tile<8, 8>(map, width, height, columns, r, c);
         });
 }
 
@@ -262,6 +329,9 @@ RGBD_SSSE3 void rgb24_rect_ssse3(const std::uint8_t* rgb, std::size_t width, std
         [=](std::size_t r, std::size_t c) { rgb24_tile_ssse3(rgb, width, height, planes, r, c); },
         [=](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
             rgb24_rect_scalar(rgb, width, height, planes, er0, er1, ec0, ec1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_rgb24_tile<16, 16>(rgb, width, height, planes, r, c);
         });
 }
 
@@ -313,6 +383,9 @@ RGBD_AVX2 void u16_avx2(const std::uint16_t* map, std::size_t width, std::size_t
         [=](std::size_t r, std::size_t c) { u16_tile_avx2(map, width, height, columns, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             u16_rect_sse2(map, width, height, columns, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_u16_tile<32, 16>(map, width, height, columns, r, c);
         });
 }
 
@@ -364,6 +437,9 @@ RGBD_AVX2 void rgb24_avx2(const std::uint8_t* rgb, std::size_t width, std::size_
         [=](std::size_t r, std::size_t c) { rgb24_tile_avx2(rgb, width, height, planes, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             rgb24_rect_ssse3(rgb, width, height, planes, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_rgb24_tile<32, 16>(rgb, width, height, planes, r, c);
         });
 }
 
