@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Anchors of the whole-call frame benchmark (bench_frames.m), measured in the same Octave session
+// and the same rounds as the plug-ins:
+//   [a, b] = rgbd_bench_frames('floor', class_a, dims_a, class_b, dims_b)
+//       returns uninitialised arrays of those classes and sizes and does nothing else (b is
+//       optional): the host's cost of returning such outputs from a MEX file;
+//   seconds = rgbd_bench_frames('memcpy_warm', bytes, n)
+//   seconds = rgbd_bench_frames('memcpy_cold', bytes, n)
+//       n memcpy of that many bytes, between the same two buffers (warm) or between buffers taken
+//       in turn from a pool several times the last-level cache (cold);
+//   seconds = rgbd_bench_frames('wait_all', h, n)
+//       n bare xnWaitAndUpdateAll on the sensor's context;
+//   seconds = rgbd_bench_frames('cxx_colour', h, n, convert)
+//   seconds = rgbd_bench_frames('cxx_infrared', h, n)
+//       n rounds of what a C++ program does for the loops of bench_frames on the same nodes:
+//       xnWaitAndUpdateAll, the metadata of the latched maps, the copy kernels into arrays it
+//       keeps, and (convert true) the depth map's conversion to real-world planes through a kept
+//       block of points;
+//   faults = rgbd_bench_frames('minor_faults')   the process's minor page faults so far;
+//   text = rgbd_bench_frames('allocator')   what the runtime library did to the C library allocator.
+#include <XnCppWrapper.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion_block.hpp"
+#include "copy_kernels.hpp"
+#include "host_allocator.hpp"
+#include "mex_glue.hpp"
+#include "sensor_handle.hpp"
+
+using namespace rgbd;
+
+namespace {
+
+constexpr const char* kFunction = "rgbd_bench_frames";
+
+using clock_type = std::chrono::steady_clock;
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+std::string text_of(const mxArray* a) {
+  std::string text;
+  read_text(a, text);
+  return text;
+}
+
+std::size_t count_of(const mxArray* a) {
+  if (!is_real_scalar(a) || mxGetScalar(a) < 0) throw Error("rgbd:invalidArgument", "expected a count.");
+  return static_cast<std::size_t>(mxGetScalar(a));
+}
+
+mxClassID class_of(const std::string& name) {
+  if (name == "uint8") return mxUINT8_CLASS;
+  if (name == "uint16") return mxUINT16_CLASS;
+  if (name == "single") return mxSINGLE_CLASS;
+  throw Error("rgbd:invalidArgument", "the class must be uint8, uint16 or single.");
+}
+
+mxArray* uninitialised(const mxArray* class_name, const mxArray* dims_array) {
+  if (!mxIsDouble(dims_array)) throw Error("rgbd:invalidArgument", "the sizes must be a double vector.");
+  std::vector<mwSize> dims(mxGetNumberOfElements(dims_array));
+  for (std::size_t k = 0; k < dims.size(); ++k) dims[k] = static_cast<mwSize>(mxGetPr(dims_array)[k]);
+  return new_numeric_output(dims.size(), dims.data(), class_of(text_of(class_name)), true);
+}
+
+// Bytes of the last-level cache, from sysfs; 32 MiB when it says nothing.
+std::size_t last_level_cache_bytes() {
+  std::size_t best = 0;
+  for (int index = 0; index < 8; ++index) {
+    const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+    std::ifstream level_file(dir + "/level"), size_file(dir + "/size");
+    int level = 0;
+    std::size_t kib = 0;
+    char unit = 0;
+    if (!(level_file >> level) || !(size_file >> kib >> unit)) continue;
+    const std::size_t bytes = kib * (unit == 'M' ? 1024 * 1024 : 1024);
+    if (level >= 2 && bytes > best) best = bytes;
+  }
+  return best ? best : std::size_t(32) << 20;
+}
+
+// Pages mapped once straight from the system and kept, so that the anchors leave the C library's
+// heap as the plug-ins find it.
+struct Pool {
+  std::uint8_t* base = nullptr;
+  std::size_t bytes = 0;
+  Pool() {
+    bytes = std::max<std::size_t>(std::size_t(96) << 20, 4 * last_level_cache_bytes());
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw Error("rgbd:outOfMemory", "cannot map the benchmark's buffers.");
+    base = static_cast<std::uint8_t*>(memory);
+    std::memset(base, 1, bytes);
+  }
+};
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+double memcpy_seconds(std::size_t bytes, std::size_t n, bool cold) {
+  const std::size_t span = (bytes + 4095) / 4096 * 4096;
+  if (2 * span > pool().bytes) throw Error("rgbd:invalidArgument", "too many bytes for the pool.");
+  const std::size_t pairs = cold ? pool().bytes / (2 * span) : 1;
+  std::size_t next = 0;
+  const auto start = clock_type::now();
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint8_t* src = pool().base + next * 2 * span;
+    std::memcpy(src + span + 16, src, bytes);
+    if (++next == pairs) next = 0;
+  }
+  return seconds_since(start);
+}
+
+XnContext* context_of(const DecodedHandle& handle) {
+  XnContext* context = handle.objects.context != nullptr ? handle.objects.context->GetUnderlyingObject() : nullptr;
+  if (!handle.context_initialised || context == nullptr) throw Error("rgbd:invalidArgument", "the sensor has no context.");
+  return context;
+}
+
+XnNodeHandle required_node(const xn::ProductionNode* node, bool flag, const char* what) {
+  const XnNodeHandle n = node_of(node);
+  if (!flag || n == nullptr) throw Error("rgbd:invalidArgument", std::string("the sensor has no ") + what + " node.");
+  return n;
+}
+
+// What a C++ program keeps between frames: the host-layout arrays and the conversion's block.
+struct KeptArrays {
+  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint16_t> first, depth;
+  std::vector<float> xyz;
+  std::unique_ptr<PointBlock> block = std::make_unique<PointBlock>();
+};
+KeptArrays& kept() {
+  static KeptArrays k;
+  return k;
+}
+
+template <class T>
+T* sized(std::vector<T>& v, std::size_t n) {
+  if (v.size() != n) v.assign(n, T{});
+  return v.data();
+}
+
+double cxx_colour_seconds(const DecodedHandle& handle, std::size_t n, bool convert) {
+  XnContext* context = context_of(handle);
+  const SensorObjects& o = handle.objects;
+  const XnNodeHandle image = required_node(o.image, handle.nodes.image, "image");
+  const XnNodeHandle depth = required_node(o.depth, handle.nodes.depth, "depth");
+  KeptArrays& k = kept();
+  const auto start = clock_type::now();
+  for (std::size_t i = 0; i < n; ++i) {
+    xnWaitAndUpdateAll(context);
+    xnGetImageMetaData(image, o.image_md->GetUnderlying());
+    xnGetDepthMetaData(depth, o.depth_md->GetUnderlying());
+    const std::size_t w = o.image_md->XRes(), h = o.image_md->YRes();
+    const std::size_t dw = o.depth_md->XRes(), dh = o.depth_md->YRes();
+    copy_rgb24_to_planes(o.image_md->Data(), w, h, sized(k.rgb, 3 * w * h));
+    std::uint16_t* d = sized(k.depth, dw * dh);
+    copy_u16_to_columns(o.depth_md->Data(), dw, dh, d);
+    if (convert) depth_to_real_world(depth, *k.block, d, dh, dw * dh, sized(k.xyz, 3 * dw * dh));
+  }
+  return seconds_since(start);
+}
+
+double cxx_infrared_seconds(const DecodedHandle& handle, std::size_t n) {
+  XnContext* context = context_of(handle);
+  const SensorObjects& o = handle.objects;
+  const XnNodeHandle ir = required_node(o.ir, handle.nodes.ir, "IR");
+  const XnNodeHandle depth = required_node(o.depth, handle.nodes.depth, "depth");
+  KeptArrays& k = kept();
+  const auto start = clock_type::now();
+  for (std::size_t i = 0; i < n; ++i) {
+    xnWaitAndUpdateAll(context);
+    xnGetIRMetaData(ir, o.ir_md->GetUnderlying());
+    xnGetDepthMetaData(depth, o.depth_md->GetUnderlying());
+    const std::size_t w = o.ir_md->XRes(), h = o.ir_md->YRes();
+    const std::size_t dw = o.depth_md->XRes(), dh = o.depth_md->YRes();
+    copy_u16_to_columns(o.ir_md->Data(), w, h, sized(k.first, w * h));
+    copy_u16_to_columns(o.depth_md->Data(), dw, dh, sized(k.depth, dw * dh));
+  }
+  return seconds_since(start);
+}
+
+double wait_all_seconds(const DecodedHandle& handle, std::size_t n) {
+  XnContext* context = context_of(handle);
+  const auto start = clock_type::now();
+  for (std::size_t i = 0; i < n; ++i) xnWaitAndUpdateAll(context);
+  return seconds_since(start);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  run_plugin([&] {
+    require_arg_count(kFunction, nrhs, 1, 5);
+    const std::string mode = text_of(prhs[0]);
+    if (mode == "minor_faults") {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      plhs[0] = mxCreateDoubleScalar(static_cast<double>(usage.ru_minflt));
+    } else if (mode == "allocator") {
+      const char* text = "unknown";
+      switch (allocator_choice()) {
+        case AllocatorChoice::kNotLoaded: text = "left alone (the runtime library does not set it)"; break;
+        case AllocatorChoice::kTuned: text = "mmap and trim thresholds at 32 MiB"; break;
+        case AllocatorChoice::kRefused: text = "left alone (the C library refused the thresholds)"; break;
+        case AllocatorChoice::kKeptByRequest: text = "left alone (RGBD_KEEP_ALLOCATOR)"; break;
+        case AllocatorChoice::kKeptUserSettings: text = "left alone (the user's own thresholds)"; break;
+        case AllocatorChoice::kKeptNotOctave: text = "left alone (not Octave)"; break;
+        case AllocatorChoice::kKeptNotGlibc: text = "left alone (not glibc)"; break;
+      }
+      plhs[0] = mxCreateString(text);
+    } else if (mode == "floor" && (nrhs == 3 || nrhs == 5)) {
+      plhs[0] = uninitialised(prhs[1], prhs[2]);
+      if (nrhs == 5 && nlhs >= 2) plhs[1] = uninitialised(prhs[3], prhs[4]);
+    } else if ((mode == "memcpy_warm" || mode == "memcpy_cold") && nrhs == 3) {
+      plhs[0] = mxCreateDoubleScalar(memcpy_seconds(count_of(prhs[1]), count_of(prhs[2]), mode == "memcpy_cold"));
+    } else if (mode == "wait_all" && nrhs == 3) {
+      plhs[0] = mxCreateDoubleScalar(wait_all_seconds(decode_live_handle(kFunction, prhs[1]), count_of(prhs[2])));
+    } else if (mode == "cxx_colour" && nrhs == 4) {
+      plhs[0] = mxCreateDoubleScalar(
+          cxx_colour_seconds(decode_live_handle(kFunction, prhs[1]), count_of(prhs[2]), mxGetScalar(prhs[3]) != 0));
+    } else if (mode == "cxx_infrared" && nrhs == 3) {
+      plhs[0] = mxCreateDoubleScalar(cxx_infrared_seconds(decode_live_handle(kFunction, prhs[1]), count_of(prhs[2])));
+    } else {
+      throw Error("rgbd:invalidArgument", "unknown mode or wrong number of arguments.");
+    }
+  });
+}
