@@ -51,6 +51,8 @@ function bench_frames (build_dir)
   items(end + 1) = item ('memcpy cold ir', @(n) rgbd_bench_frames ('memcpy_cold', ir_bytes, n));
   items(end + 1) = item ('rgbdSync all', @(n) octave_calls (n, @() rgbdSync (colour, all_wait)));
   items(end + 1) = item ('rgbdSync', @(n) octave_calls (n, @() rgbdSync (colour)));
+  items(end + 1) = item ('mex call', @(n) octave_calls (n, @() rgbd_bench_frames ('nothing', colour)));
+  items(end + 1) = item ('native call', @(n) octave_calls (n, @() rgbd_bench_native_floor (colour)));
   items(end + 1) = item ('bare wait', @(n) rgbd_bench_frames ('wait_all', colour, n));
   items(end + 1) = item ('rgbdUvzToXyz', @(n) octave_calls (n, @() rgbdUvzToXyz (colour, depth)));
   items(end + 1) = item ('loop', @(n) octave_calls (n, @() colour_loop (colour, all_wait)));
@@ -81,6 +83,8 @@ function bench_frames (build_dir)
           {'memcpy cold ir', 'memcpy of the same bytes, cold', []});
   report_figure (t, 'rgbdSync (h, struct (''wait'', ''all''))', 'rgbdSync all', ...
           {'bare wait', 'bare xnWaitAndUpdateAll', 1.2});
+  report_figure (t, '  the host''s cost of a call with a handle: MEX', 'mex call');
+  report_figure (t, '  the host''s cost of a call with a handle: native', 'native call');
   report_figure (t, 'rgbdSync (h) (any-update, then all-update)', 'rgbdSync', ...
           {'bare wait', 'bare xnWaitAndUpdateAll', []});
   report_figure (t, 'sync all + rgbdColor + rgbdUvzToXyz loop', 'loop', ...

@@ -4,6 +4,7 @@
 //   [a, b] = rgbd_bench_frames('floor', class_a, dims_a, class_b, dims_b)
 //       returns uninitialised arrays of those classes and sizes and does nothing else (b is
 //       optional): the host's cost of returning such outputs from a MEX file;
+//   rgbd_bench_frames('nothing', h)   returns at once: the host's cost of calling a MEX function;
 //   seconds = rgbd_bench_frames('memcpy_warm', bytes, n)
 //   seconds = rgbd_bench_frames('memcpy_cold', bytes, n)
 //       n memcpy of that many bytes, between the same two buffers (warm) or between buffers taken
@@ -203,7 +204,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   run_plugin([&] {
     require_arg_count(kFunction, nrhs, 1, 5);
     const std::string mode = text_of(prhs[0]);
-    if (mode == "minor_faults") {
+    if (mode == "nothing") {
+      return;
+    } else if (mode == "minor_faults") {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       plhs[0] = mxCreateDoubleScalar(static_cast<double>(usage.ru_minflt));

@@ -3,6 +3,7 @@
 // that only returns arrays of the given classes and sizes, made the way a native function makes
 // its outputs (Octave's arrays come zero-filled):
 //   [a, b] = rgbd_bench_native_floor(class_a, dims_a, class_b, dims_b)
+//   rgbd_bench_native_floor(h)   returns at once: the host's cost of calling a native function.
 #include <octave/oct.h>
 
 #include <string>
@@ -30,6 +31,7 @@ octave_value array_of(const octave_value& class_name, const octave_value& dims_v
 
 DEFUN_DLD(rgbd_bench_native_floor, args, nargout,
           "-*- texinfo -*-\n[a, b] = rgbd_bench_native_floor (class_a, dims_a, class_b, dims_b)") {
+  if (args.length() == 1) return octave_value_list();
   if (args.length() != 2 && args.length() != 4) print_usage();
   octave_value_list out;
   out(0) = array_of(args(0), args(1));
