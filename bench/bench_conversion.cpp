@@ -173,8 +173,9 @@ void print_ratios(const ConversionReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Interleaved repetitions unless the command line says otherwise (later flags win).
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+  // Interleaved repetitions of 50 ms each unless the command line says otherwise (later flags win).
+  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_enable_random_interleaving=true"),
+                          const_cast<char*>("--benchmark_min_time=0.05")};
   args.insert(args.end(), argv + 1, argv + argc);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
