@@ -2,8 +2,9 @@ function bench_frames (build_dir)
   % Whole-call speed of the frame plug-ins on the simulated sensor at 640x480 (fast pacing, as
   % ./rgbd bench runs it), each figure as a ratio against anchors measured in the same run:
   %   Octave's deep copy   Octave copying arrays of the same sizes itself (a = b; a(1) = 0)
-  %   native floor         a native Octave function that only returns arrays of those sizes
-  %   MEX floor            a MEX function that only returns uninitialised arrays of those sizes
+  %   native floor         a native Octave function (.oct) that only returns uninitialised arrays
+  %                        of those sizes, made through the plug-ins' host layer
+  %   MEX floor            the same through Octave's MEX interface (.mex)
   %   memcpy warm / cold   memcpy of the same bytes, buffers in cache / out of cache
   %   C++                  the same OpenNI calls and copies on the same nodes, in C++, outputs kept
   %   bare wait            xnWaitAndUpdateAll alone on the sensor's context
@@ -52,7 +53,7 @@ function bench_frames (build_dir)
   items(end + 1) = item ('rgbdSync all', @(n) octave_calls (n, @() rgbdSync (colour, all_wait)));
   items(end + 1) = item ('rgbdSync', @(n) octave_calls (n, @() rgbdSync (colour)));
   items(end + 1) = item ('mex call', @(n) octave_calls (n, @() rgbd_bench_frames ('nothing', colour)));
-  items(end + 1) = item ('native call', @(n) octave_calls (n, @() rgbd_bench_native_floor (colour)));
+  items(end + 1) = item ('native call', @(n) octave_calls (n, @() rgbd_bench_frames_oct ('nothing', colour)));
   items(end + 1) = item ('bare wait', @(n) rgbd_bench_frames ('wait_all', colour, n));
   items(end + 1) = item ('rgbdUvzToXyz', @(n) octave_calls (n, @() rgbdUvzToXyz (colour, depth)));
   items(end + 1) = item ('loop', @(n) octave_calls (n, @() colour_loop (colour, all_wait)));
@@ -193,7 +194,7 @@ function deep_copies (a, b)
 end
 
 function native_floor (sizes)
-  [a, b] = rgbd_bench_native_floor (sizes{:});
+  [a, b] = rgbd_bench_frames_oct ('floor', sizes{:});
 end
 
 function mex_floor (sizes)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Anchors of the whole-call frame benchmark (bench_frames.m), measured in the same Octave session
-// and the same rounds as the plug-ins:
+// and the same rounds as the plug-ins. Built on the host layer like the plug-ins, twice: as
+// rgbd_bench_frames.mex (Octave's MEX interface) and as rgbd_bench_frames_oct.oct (native), so
+// that the floors below are the floors of each back end:
 //   [a, b] = rgbd_bench_frames('floor', class_a, dims_a, class_b, dims_b)
-//       returns uninitialised arrays of those classes and sizes and does nothing else (b is
-//       optional): the host's cost of returning such outputs from a MEX file;
-//   rgbd_bench_frames('nothing', h)   returns at once: the host's cost of calling a MEX function;
+//       returns uninitialised arrays of those classes and sizes, made as the plug-ins make their
+//       outputs, and does nothing else (b is optional): the host's cost of returning them;
+//   rgbd_bench_frames('nothing', h)   returns at once: the host's cost of calling a function;
 //   seconds = rgbd_bench_frames('memcpy_warm', bytes, n)
 //   seconds = rgbd_bench_frames('memcpy_cold', bytes, n)
 //       n memcpy of that many bytes, between the same two buffers (warm) or between buffers taken
@@ -34,43 +36,32 @@
 #include "conversion_block.hpp"
 #include "copy_kernels.hpp"
 #include "host_allocator.hpp"
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
 
 namespace {
 
-constexpr const char* kFunction = "rgbd_bench_frames";
-
 using clock_type = std::chrono::steady_clock;
 double seconds_since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-std::string text_of(const mxArray* a) {
-  std::string text;
-  read_text(a, text);
-  return text;
+std::size_t count_of(const host::Arg& a) {
+  if (!a.is_real_scalar() || a.scalar() < 0) throw Error("rgbd:invalidArgument", "expected a count.");
+  return static_cast<std::size_t>(a.scalar());
 }
 
-std::size_t count_of(const mxArray* a) {
-  if (!is_real_scalar(a) || mxGetScalar(a) < 0) throw Error("rgbd:invalidArgument", "expected a count.");
-  return static_cast<std::size_t>(mxGetScalar(a));
-}
-
-mxClassID class_of(const std::string& name) {
-  if (name == "uint8") return mxUINT8_CLASS;
-  if (name == "uint16") return mxUINT16_CLASS;
-  if (name == "single") return mxSINGLE_CLASS;
+host::Value uninitialised(const host::Arg& class_name, const host::Arg& dims_array) {
+  if (dims_array.type() != host::Type::kDouble) throw Error("rgbd:invalidArgument", "the sizes must be a double vector.");
+  const double* given = static_cast<const double*>(dims_array.data());
+  std::vector<std::size_t> dims(given, given + dims_array.numel());
+  const std::string name = require_text(class_name, "the class");
+  if (name == "uint8") return host::numeric<std::uint8_t>(dims, true).value;
+  if (name == "uint16") return host::numeric<std::uint16_t>(dims, true).value;
+  if (name == "single") return host::numeric<float>(dims, true).value;
   throw Error("rgbd:invalidArgument", "the class must be uint8, uint16 or single.");
-}
-
-mxArray* uninitialised(const mxArray* class_name, const mxArray* dims_array) {
-  if (!mxIsDouble(dims_array)) throw Error("rgbd:invalidArgument", "the sizes must be a double vector.");
-  std::vector<mwSize> dims(mxGetNumberOfElements(dims_array));
-  for (std::size_t k = 0; k < dims.size(); ++k) dims[k] = static_cast<mwSize>(mxGetPr(dims_array)[k]);
-  return new_numeric_output(dims.size(), dims.data(), class_of(text_of(class_name)), true);
 }
 
 // Bytes of the last-level cache, from sysfs; 32 MiB when it says nothing.
@@ -200,42 +191,48 @@ double wait_all_seconds(const DecodedHandle& handle, std::size_t n) {
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 5);
-    const std::string mode = text_of(prhs[0]);
-    if (mode == "nothing") {
-      return;
-    } else if (mode == "minor_faults") {
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      plhs[0] = mxCreateDoubleScalar(static_cast<double>(usage.ru_minflt));
-    } else if (mode == "allocator") {
-      const char* text = "unknown";
-      switch (allocator_choice()) {
-        case AllocatorChoice::kNotLoaded: text = "left alone (the runtime library does not set it)"; break;
-        case AllocatorChoice::kTuned: text = "mmap and trim thresholds at 32 MiB"; break;
-        case AllocatorChoice::kRefused: text = "left alone (the C library refused the thresholds)"; break;
-        case AllocatorChoice::kKeptByRequest: text = "left alone (RGBD_KEEP_ALLOCATOR)"; break;
-        case AllocatorChoice::kKeptUserSettings: text = "left alone (the user's own thresholds)"; break;
-        case AllocatorChoice::kKeptNotOctave: text = "left alone (not Octave)"; break;
-        case AllocatorChoice::kKeptNotGlibc: text = "left alone (not glibc)"; break;
-      }
-      plhs[0] = mxCreateString(text);
-    } else if (mode == "floor" && (nrhs == 3 || nrhs == 5)) {
-      plhs[0] = uninitialised(prhs[1], prhs[2]);
-      if (nrhs == 5 && nlhs >= 2) plhs[1] = uninitialised(prhs[3], prhs[4]);
-    } else if ((mode == "memcpy_warm" || mode == "memcpy_cold") && nrhs == 3) {
-      plhs[0] = mxCreateDoubleScalar(memcpy_seconds(count_of(prhs[1]), count_of(prhs[2]), mode == "memcpy_cold"));
-    } else if (mode == "wait_all" && nrhs == 3) {
-      plhs[0] = mxCreateDoubleScalar(wait_all_seconds(decode_live_handle(kFunction, prhs[1]), count_of(prhs[2])));
-    } else if (mode == "cxx_colour" && nrhs == 4) {
-      plhs[0] = mxCreateDoubleScalar(
-          cxx_colour_seconds(decode_live_handle(kFunction, prhs[1]), count_of(prhs[2]), mxGetScalar(prhs[3]) != 0));
-    } else if (mode == "cxx_infrared" && nrhs == 3) {
-      plhs[0] = mxCreateDoubleScalar(cxx_infrared_seconds(decode_live_handle(kFunction, prhs[1]), count_of(prhs[2])));
-    } else {
-      throw Error("rgbd:invalidArgument", "unknown mode or wrong number of arguments.");
+// The function's name: rgbd_bench_frames, or the name the build gives the native one (expanded
+// before RGBD_PLUGIN pastes it into names of its own).
+#ifndef RGBD_BENCH_FRAMES_NAME
+#define RGBD_BENCH_FRAMES_NAME rgbd_bench_frames
+#endif
+#define RGBD_BENCH_PLUGIN(name) RGBD_PLUGIN(name)
+
+RGBD_BENCH_PLUGIN(RGBD_BENCH_FRAMES_NAME) {
+  call.require_args(1, 5);
+  const std::string mode = require_text(call.arg(0), "the mode");
+  const int nrhs = call.nargin();
+  if (mode == "nothing") {
+    return;
+  } else if (mode == "minor_faults") {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    call.set_output(0, host::scalar(static_cast<double>(usage.ru_minflt)));
+  } else if (mode == "allocator") {
+    const char* text = "unknown";
+    switch (allocator_choice()) {
+      case AllocatorChoice::kNotLoaded: text = "left alone (the runtime library does not set it)"; break;
+      case AllocatorChoice::kTuned: text = "mmap and trim thresholds at 32 MiB"; break;
+      case AllocatorChoice::kRefused: text = "left alone (the C library refused the thresholds)"; break;
+      case AllocatorChoice::kKeptByRequest: text = "left alone (RGBD_KEEP_ALLOCATOR)"; break;
+      case AllocatorChoice::kKeptUserSettings: text = "left alone (the user's own thresholds)"; break;
+      case AllocatorChoice::kKeptNotOctave: text = "left alone (not Octave)"; break;
+      case AllocatorChoice::kKeptNotGlibc: text = "left alone (not glibc)"; break;
     }
-  });
+    call.set_output(0, host::text(text));
+  } else if (mode == "floor" && (nrhs == 3 || nrhs == 5)) {
+    call.set_output(0, uninitialised(call.arg(1), call.arg(2)));
+    if (nrhs == 5 && call.nargout() >= 2) call.set_output(1, uninitialised(call.arg(3), call.arg(4)));
+  } else if ((mode == "memcpy_warm" || mode == "memcpy_cold") && nrhs == 3) {
+    call.set_output(0, host::scalar(memcpy_seconds(count_of(call.arg(1)), count_of(call.arg(2)), mode == "memcpy_cold")));
+  } else if (mode == "wait_all" && nrhs == 3) {
+    call.set_output(0, host::scalar(wait_all_seconds(decode_live_handle(call.arg(1)), count_of(call.arg(2)))));
+  } else if (mode == "cxx_colour" && nrhs == 4) {
+    call.set_output(0, host::scalar(cxx_colour_seconds(decode_live_handle(call.arg(1)), count_of(call.arg(2)),
+                                                       call.arg(3).scalar() != 0)));
+  } else if (mode == "cxx_infrared" && nrhs == 3) {
+    call.set_output(0, host::scalar(cxx_infrared_seconds(decode_live_handle(call.arg(1)), count_of(call.arg(2)))));
+  } else {
+    throw Error("rgbd:invalidArgument", "unknown mode or wrong number of arguments.");
+  }
 }
