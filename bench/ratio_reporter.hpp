@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Console output as usual, plus the times of every benchmark for the ratios printed after the run.
 // A benchmark run once gives time_of (the fastest run reported). A benchmark with repetitions gives
-// min_of and median_of over its repetitions; the console then shows only its aggregates, not every
-// repetition.
+// min_of and median_of over its repetitions; the console then shows only its median and min, not
+// every repetition.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::vector<Run> shown;
     for (const Run& run : runs) {
       const bool repeated = run.repetitions > 1;
-      if (!repeated || run.run_type == Run::RT_Aggregate) shown.push_back(run);
+      // Of a repeated benchmark, only its median and min (when it computes one) are shown.
+      const bool shown_aggregate = run.run_type == Run::RT_Aggregate &&
+                                   (run.aggregate_name == "median" || run.aggregate_name == "min");
+      if (!repeated || shown_aggregate) shown.push_back(run);
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       samples_[run.run_name.function_name].push_back(seconds);

@@ -102,9 +102,9 @@ inline __attribute__((always_inline)) void for_each_tile(std::size_t r0, std::si
 
 // Prefetches, as instructions of their own on x86: GCC judges a function made only of
 // __builtin_prefetch free of side effects and drops the calls to it. Source lines go to L2 only,
-// so that L1 keeps the destination lines being completed; destination lines are asked for to be
-// written (prefetchw, which AVX2-era and later x86 cores carry) where the variant allows it, so
-// that the stores find them owned.
+// so that L1 keeps the destination lines being completed. The AVX2 variants ask for destination
+// lines to be written (prefetchw: cores with AVX2 carry it, or run it as a no-op on the earliest
+// ones), so that the stores find them owned.
 inline __attribute__((always_inline)) void prefetch_source(const void* p) {
 #if defined(__x86_64__)
     asm volatile("prefetcht1 %0" : : "m"(*static_cast<const char*>(p)));
