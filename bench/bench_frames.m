@@ -11,7 +11,8 @@ function bench_frames (build_dir)
   % Every figure and anchor runs as a batch of calls in each of several rounds, the batches of a
   % round in a new random order, so that a busy moment of the machine falls on all of them alike;
   % min and median are over the rounds. A figure that misses its goal is marked MISSED.
-  % Also the minor page faults per call (getrusage) in steady state.
+  % Also the minor page faults per call (getrusage) in steady state, the first of them before
+  % anything else runs, as in a fresh session.
 
 % SPDX-License-Identifier: BSD-3-Clause
   if (nargin < 1)
@@ -26,6 +27,9 @@ function bench_frames (build_dir)
   cleanup = onCleanup (@() close_all (colour, infrared));
   all_wait = struct ('wait', 'all');
 
+  % First, while the process's heap is as a fresh session has it (what runs later changes
+  % which blocks the C library maps and unmaps): the faults of a caller's busier loop.
+  user_faults = faults_per_call (@() user_loop (colour, infrared, all_wait), 30);
   rgbdSync (colour, all_wait);
   [rgb, depth] = rgbdColor (colour);
   rgbdSync (infrared, all_wait);
@@ -110,6 +114,8 @@ function bench_frames (build_dir)
   printf ('    %-44s %8.1f\n', 'MEX floor of rgb + depth', faults (@() mex_floor (rgb_sizes)));
   printf ('    %-44s %8.1f  %s\n', 'sync all + rgbdColor + rgbdUvzToXyz loop', loop_faults, ...
           verdict (loop_faults <= 1, 'at most 1'));
+  printf ('    %-44s %8.1f  %s\n', 'both sensors, both conversions, a mean (first)', user_faults, ...
+          verdict (user_faults <= 1, 'at most 1'));
   before = rgbd_bench_frames ('minor_faults');
   rgbd_bench_frames ('cxx_colour', colour, 50, true);
   printf ('    %-44s %8.1f\n', 'the same loop in C++', (rgbd_bench_frames ('minor_faults') - before) / 50);
@@ -207,14 +213,28 @@ function colour_loop (h, options)
   xyz = rgbdUvzToXyz (h, depth);
 end
 
+function user_loop (colour, infrared, options)
+  % A caller's loop with more going on: both handles, both conversions, a computation in double.
+  rgbdSync (colour, options);
+  [rgb, depth] = rgbdColor (colour);
+  xyz = rgbdUvzToXyz (colour, depth);
+  rgbdSync (infrared, options);
+  [ir, ir_depth] = rgbdInfrared (infrared);
+  uvz = rgbdXyzToUvz (colour, xyz);
+  m = mean (double (depth(:)));
+end
+
 function infrared_loop (h, options)
   rgbdSync (h, options);
   [ir, depth] = rgbdInfrared (h);
 end
 
-function n = faults_per_call (f)
+function n = faults_per_call (f, warm)
+  if nargin < 2
+    warm = 5;
+  end
   calls = 50;
-  for k = 1:5
+  for k = 1:warm
     f ();  % steady state: the host's heap has settled
   end
   before = rgbd_bench_frames ('minor_faults');

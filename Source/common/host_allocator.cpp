@@ -5,12 +5,14 @@
 // Frames and point maps are blocks of hundreds of kilobytes to a few megabytes, and every call
 // returns new ones. glibc's malloc maps a block above its mmap threshold straight from the system
 // and unmaps it at free, and hands the top of its heap back to the system beyond its trim
-// threshold; both thresholds start at 128 KiB and follow the sizes freed. In a loop of rgbdSync,
-// rgbdColor and rgbdUvzToXyz at 640x480 the mix of sizes keeps them moving, so each loop takes 700
-// to 2,500 fresh pages from the system (a page fault and a page cleared by the kernel each), more
-// than half of the loop's time. Fixed thresholds of 32 MiB keep such blocks in the heap, where the
-// next call reuses them: no page faults in steady state, at the price of up to 32 MiB of freed
-// memory the process keeps for reuse instead of giving back at once.
+// threshold; both thresholds start at 128 KiB and follow the sizes freed. With the mix of sizes of
+// a loop over two sensors' frames at 640x480 (rgbdSync, rgbdColor, rgbdInfrared, both conversions
+// and a computation in double) they keep moving, and each loop takes about 2,200 fresh pages from
+// the system (a page fault and a page cleared by the kernel each), more than half of the loop's
+// time; through the MEX interface even the loop of rgbdSync, rgbdColor and rgbdUvzToXyz takes
+// 2,500. Fixed thresholds of 32 MiB keep such blocks in the heap, where the next call reuses them:
+// no page faults in steady state, at the price of up to 32 MiB of freed memory the process keeps
+// for reuse instead of giving back at once (3 MB more resident in that loop).
 //
 // This changes the allocator of the whole Octave process, so it is easy to turn off and stays out
 // of the way: RGBD_KEEP_ALLOCATOR=1 (or any value but 0) leaves the allocator as it is, and so does
