@@ -66,6 +66,8 @@ PlaybackSettings read_playback(const host::Arg& options) {
   PlaybackSettings settings;
   if (is_no_options(options)) return settings;
   require_options(kFunction, options, {"repeat", "playback_speed"});
+  settings.repeat_given = static_cast<bool>(options.field("repeat"));
+  settings.speed_given = static_cast<bool>(options.field("playback_speed"));
   settings.repeat = option_flag(kFunction, options, "repeat", settings.repeat);
   settings.speed = option_number(kFunction, options, "playback_speed", settings.speed);
   if (!std::isfinite(settings.speed) || settings.speed < 0) {
@@ -129,8 +131,11 @@ RGBD_PLUGIN(rgbdOpen) {
   if (path_route) {
     path = read_path(first);
     recording_route = names_recording(path);
-    // An XML route's second argument is not read.
-    if (recording_route && call.nargin() >= 2) playback = read_playback(call.arg(1));
+    // An XML route reads a second argument only as playback options: a sensor index there, which
+    // older callers pass, is not read.
+    if (call.nargin() >= 2 && (recording_route || !call.arg(1).is_numeric() || is_no_options(call.arg(1)))) {
+      playback = read_playback(call.arg(1));
+    }
   } else {
     config = read_config(first);
     if (call.nargin() >= 2) index = truncate_to_int32(require_real_scalar(call.arg(1), "the sensor index"));
@@ -150,7 +155,7 @@ RGBD_PLUGIN(rgbdOpen) {
   }
 
   const OpenOutcome outcome = recording_route ? runtime::open_from_recording(objects, path.c_str(), playback)
-                              : path_route    ? runtime::open_from_xml(objects, path.c_str())
+                              : path_route    ? runtime::open_from_xml(objects, path.c_str(), playback)
                                               : runtime::open_from_config(objects, config, index);
   if (outcome.refused) {
     runtime::close(objects, everything, true);
