@@ -7,6 +7,7 @@
 #include <set>
 
 #include "address_arena.hpp"
+#include "sensor_acquisition.hpp"
 #include "sensor_recording.hpp"
 
 // The wrapper's Shutdown is marked deprecated; it is the call whose semantics the handles rely on
@@ -126,6 +127,7 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
   ContextSet* set = record->set;
   const bool last_of_set = set->live_opens == 1;
 
+  acquisition::stop_for(set);           // the thread is joined before anything it reads goes
   recording::stop_for(&record->depth);  // the file is complete before any node goes away
   stop_if_generating(record, record->hands, flags.hands);
   stop_if_generating(record, record->scene, flags.scene);
@@ -146,6 +148,8 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
 }
 
 }  // namespace
+
+const std::set<OpenRecord*>& live_opens() { return registry().opens; }
 
 void set_sensor_count(std::int32_t count) { registry().sensor_count = count; }
 
@@ -172,15 +176,6 @@ SensorObjects allocate_open(bool start_new_set) {
 std::int32_t sensor_count() { return registry().sensor_count; }
 
 bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
-
-void note_latch(const SensorObjects& objects, bool latched) {
-  if (OpenRecord* record = find_live(objects)) record->set->last_latch_failed = !latched;
-}
-
-bool last_latch_failed(const SensorObjects& objects) {
-  const OpenRecord* record = find_live(objects);
-  return record != nullptr && record->set->last_latch_failed;
-}
 
 int live_handles_sharing(const xn::Context* context) {
   for (ContextSet* set : registry().sets) {

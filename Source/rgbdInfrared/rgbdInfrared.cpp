@@ -18,20 +18,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_arg_count(kFunction, nrhs, 1, 1);
     require_output_count(kFunction, nlhs, 2);
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
-    const SensorObjects& o = handle.objects;
-    const XnNodeHandle ir_node = node_of(o.ir);
-    const XnNodeHandle depth_node = node_of(o.depth);
-
-    // Each stream has its own gate. The depth metadata is refreshed even when only the IR map is
-    // asked for, so that it always describes the latched frame.
+    // Each stream has its own gate.
     Frame ir, depth;
-    if (handle.context_initialised && handle.nodes.ir && ir_node != nullptr) {
-      xnGetIRMetaData(ir_node, o.ir_md->GetUnderlying());
-      ir = u16_frame(*o.ir_md);
+    if (handle.context_initialised && handle.nodes.ir) {
+      const LatchedFrame frame = runtime::latched_frame(handle.objects, kIrStream);
+      if (frame.present) ir = u16_frame(frame);
     }
-    if (handle.context_initialised && handle.nodes.depth && depth_node != nullptr) {
-      xnGetDepthMetaData(depth_node, o.depth_md->GetUnderlying());
-      depth = u16_frame(*o.depth_md);
+    if (handle.context_initialised && handle.nodes.depth && nlhs >= 2) {
+      const LatchedFrame frame = runtime::latched_frame(handle.objects, kDepthStream);
+      if (frame.present) depth = u16_frame(frame);
     }
 
     plhs[0] = u16_output(ir);

@@ -7,6 +7,7 @@
 #include "mex_glue.hpp"
 #include "property_catalogue.hpp"
 #include "property_node.hpp"
+#include "context_guard.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -63,6 +64,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_arg_count(kFunction, nrhs, 2, 2);
     require_output_count(kFunction, nlhs, 2);
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
+    const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
     const std::string name = require_text(kFunction, prhs[1], "the property name");
 
     // The value is set even when the caller asks for no output. ok is true only when the

@@ -8,6 +8,7 @@
 
 #include "mex_glue.hpp"
 #include "option_struct.hpp"
+#include "context_guard.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -42,6 +43,7 @@ void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
     require_arg_count(kFunction, nrhs, 1, 3);
     require_output_count(kFunction, nlhs, 0);
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
+    const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
     const bool stopping = nrhs == 1 || is_no_options(prhs[1]);
 
     if (stopping) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "context_guard.hpp"
 #include "conversion_block.hpp"
 #include "mex_glue.hpp"
 #include "sensor_handle.hpp"
@@ -37,6 +38,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     require_arg_count(kFunction, nrhs, 2, 2);
     require_output_count(kFunction, nlhs, 1);
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
+    const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
     const mxArray* map = prhs[1];
     require_depth_map(map);
 

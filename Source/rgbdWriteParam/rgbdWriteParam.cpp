@@ -8,6 +8,7 @@
 #include "mex_glue.hpp"
 #include "property_catalogue.hpp"
 #include "property_node.hpp"
+#include "context_guard.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
@@ -59,6 +60,7 @@ void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
     require_arg_count(kFunction, nrhs, 3, 3);
     require_output_count(kFunction, nlhs, 0);
     const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
+    const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
     const std::string name = require_text(kFunction, prhs[1], "the property name");
     const double value = require_real_scalar(kFunction, prhs[2], "the property value");
 
