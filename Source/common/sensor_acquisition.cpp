@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 // OpenNI's own wait timeout: a wait for frames that do not come gives up after it.
 constexpr auto kWaitTimeout = std::chrono::seconds(2);
 // How often the thread looks for new data when no new-data event woke it.
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 const char* const kStreamNames[] = {"depth", "image", "IR"};
 
