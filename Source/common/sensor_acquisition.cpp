@@ -38,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWaitTimeout = std::chrono::seconds(2);
 // How often the thread looks for new data when no new-data event woke it.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Events that have not come for this long are not waited for any more: the nodes are polled.
+constexpr auto kEventSilence = std::chrono::milliseconds(250);
 
 const char* const kStreamNames[] = {"depth", "image", "IR"};
 
@@ -158,6 +160,10 @@ class Acquisition {
   // Runs the thread; the set's lock is not held.
   void launch() {
     last_set_ns_.store(now_ns());
+    {
+      std::lock_guard<std::mutex> guard(signal_mutex_);
+      last_event_ = Clock::now();  // the events are waited for from here, not from the allocation
+    }
     thread_ = std::thread([this] { run(); });
   }
 
@@ -181,11 +187,14 @@ class Acquisition {
   }
 
   bool register_callbacks() {
+    signalled_.assign(streams_.size(), false);
     for (Stream& stream : streams_) {
-      if (xnRegisterToNewDataAvailable(stream.id.node, &Acquisition::on_new_data, this, &stream.callback) !=
-          XN_STATUS_OK) {
-        stream.callback = nullptr;  // the poll still finds its frames
-      }
+      XnCallbackHandle callback = nullptr;
+      const bool registered =
+          xnRegisterToNewDataAvailable(stream.id.node, &Acquisition::on_new_data, this, &callback) == XN_STATUS_OK;
+      std::lock_guard<std::mutex> guard(signal_mutex_);
+      stream.callback = registered ? callback : nullptr;  // without events, the poll finds its frames
+
     }
     return true;
   }
@@ -235,13 +244,27 @@ class Acquisition {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
   }
 
-  static void XN_CALLBACK_TYPE on_new_data(XnNodeHandle, void* cookie) {
+  // A stream's new-data event: the frame was taken just now. Once every stream has had one since
+  // the last update, the update takes frames that are all fresh, away from the instants at which
+  // the next ones are taken, so that no stream skips a frame by being updated just after its next
+  // one came.
+  static void XN_CALLBACK_TYPE on_new_data(XnNodeHandle node, void* cookie) {
     auto* self = static_cast<Acquisition*>(cookie);
     {
       std::lock_guard<std::mutex> guard(self->signal_mutex_);
-      self->signalled_ = true;
+      self->last_event_ = Clock::now();
+      for (std::size_t i = 0; i < self->streams_.size(); ++i) {
+        if (self->streams_[i].id.node == node) self->signalled_[i] = true;
+      }
     }
     self->signal_.notify_one();
+  }
+
+  bool all_signalled() const {
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (!signalled_[i] && streams_[i].callback != nullptr) return false;
+    }
+    return true;
   }
 
   bool stopping() {
@@ -249,12 +272,24 @@ class Acquisition {
     return stopping_;
   }
 
-  // Waits for a new-data event, the poll interval or the stop; true unless stopping.
-  bool wait_for_data() {
+  enum class Wake { kStop, kEveryStream, kPoll };
+
+  // Waits until every stream has had a new-data event, for the poll interval or for the stop.
+  Wake wait_for_data() {
     std::unique_lock<std::mutex> guard(signal_mutex_);
-    signal_.wait_for(guard, kPollInterval, [&] { return stopping_ || signalled_; });
-    signalled_ = false;
-    return !stopping_;
+    signal_.wait_for(guard, kPollInterval, [&] { return stopping_ || all_signalled(); });
+    if (stopping_) return Wake::kStop;
+    if (!all_signalled()) return Wake::kPoll;
+    std::fill(signalled_.begin(), signalled_.end(), false);
+    return Wake::kEveryStream;
+  }
+
+  // Nodes that raise no new-data events (or none for a while) are polled: their frames may be
+  // there at any time. Right after the start the events are waited for: the nodes may hold frames
+  // from before the start, and an update at once would come at a random instant.
+  bool events_flow() {
+    std::lock_guard<std::mutex> guard(signal_mutex_);
+    return Clock::now() - last_event_ < kEventSilence;
   }
 
   void fail(const char* id, const std::string& message) {
@@ -308,7 +343,9 @@ class Acquisition {
         if (!update_and_copy()) return;
         continue;
       }
-      if (!wait_for_data()) return;
+      const Wake wake = wait_for_data();
+      if (wake == Wake::kStop) return;
+      if (wake == Wake::kPoll && events_flow()) continue;
       std::lock_guard<std::recursive_mutex> guard(set_->lock);
       if (!every_stream_has_new_data()) continue;
       if (!update_and_copy()) return;
@@ -328,7 +365,8 @@ class Acquisition {
   std::thread thread_;
   std::mutex signal_mutex_;
   std::condition_variable signal_;
-  bool signalled_ = false;
+  std::vector<bool> signalled_;  // by stream: a new-data event since the last update
+  Clock::time_point last_event_ = Clock::now();
   bool stopping_ = false;
   std::mutex error_mutex_;
   bool failed_ = false;
@@ -570,6 +608,17 @@ void stop_for(ContextSet* set) {
 }
 
 bool is_acquiring(const ContextSet* set) { return set->acquisition != nullptr; }
+
+bool reads_from(const ContextSet* set, const OpenRecord* record) {
+  if (set->acquisition == nullptr) return false;
+  const XnNodeHandle nodes[] = {record->depth.GetHandle(), record->image.GetHandle(), record->ir.GetHandle()};
+  for (const Acquisition::Stream& stream : set->acquisition->streams_) {
+    for (XnNodeHandle node : nodes) {
+      if (node != nullptr && node == stream.id.node) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace acquisition
 

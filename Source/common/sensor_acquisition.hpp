@@ -11,6 +11,9 @@ namespace acquisition {
 // Stops the set's acquisition, if it has one: the thread is joined and the ring freed.
 void stop_for(ContextSet* set);
 
+// True when the set's acquisition reads a node of the open.
+bool reads_from(const ContextSet* set, const OpenRecord* record);
+
 // True while the set acquires in the background.
 bool is_acquiring(const ContextSet* set);
 

@@ -127,7 +127,9 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
   ContextSet* set = record->set;
   const bool last_of_set = set->live_opens == 1;
 
-  acquisition::stop_for(set);           // the thread is joined before anything it reads goes
+  // The thread is joined before anything it reads goes; an open whose nodes it does not read (one
+  // whose join of an acquiring set was refused) leaves it running.
+  if (last_of_set || acquisition::reads_from(set, record)) acquisition::stop_for(set);
   recording::stop_for(&record->depth);  // the file is complete before any node goes away
   stop_if_generating(record, record->hands, flags.hands);
   stop_if_generating(record, record->scene, flags.scene);

@@ -35,9 +35,24 @@
 %   latched (logical, only when asked for) is true when the waits delivered new data, false
 %   when the sensor delivered none in time (a stalled sensor, not a still scene), at the end of a
 %   recording that does not repeat, or when the sensor was never opened. Without an output,
-%   nothing is returned and nothing is printed.
+%   nothing is returned and nothing is printed. What false means for each wait:
+%       'all'   not every stream got a new frame in time (or the recording ended).
+%       'any'   no stream got a new frame in time (or the recording ended).
+%       'both'  one of the two waits failed; the first may still have moved some streams on.
+%   Whatever the return value, rgbdFrameInfo's is_new is true for exactly the streams whose
+%   latched frame changed. A sync that latched no frame at all returns false, so a handle with
+%   no depth, image or IR node (nor any in its set), for example rgbdOpen(struct()), returns
+%   false at once and "while rgbdSync(h)" ends.
 %
 %   A handle whose open failed (context_initialised 0) makes rgbdSync return at once.
+%
+%   While the set acquires in the background (rgbdStart), rgbdSync latches the oldest unread
+%   frame set of the buffer and returns at once when one is there; when none is, it waits for
+%   the next one, as long as the wait above would (2 s; 4 s for 'both') and returns false if
+%   none comes. The wait option is then checked and otherwise ignored: every set has a frame of
+%   every stream. adjust_view_point may only repeat the view point that rgbdStart set; a change
+%   is refused with rgbd:acquiring and acquisition goes on. An error of the acquisition thread is
+%   raised here (rgbd:acquisitionFailed), and acquisition then ends.
 %
 %   Errors:
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
@@ -45,6 +60,8 @@
 %       rgbd:closedHandle     the handle was closed (or the toolbox was cleared since it was opened)
 %       rgbd:invalidOptions   options is not a struct with a scalar adjust_view_point or a wait
 %                             of 'both', 'all' or 'any'
+%       rgbd:acquiring        a view point change while acquiring in the background
+%       rgbd:acquisitionFailed  the background acquisition failed (it has ended)
 %
 %   Example:
 %       h = rgbdOpen(struct('image_node', struct(), 'depth_node', struct()));
@@ -54,7 +71,7 @@
 %       end
 %       rgbdClose(h);
 %
-%   See also rgbdFrameInfo, rgbdColor, rgbdInfrared, rgbdOpen.
+%   See also rgbdFrameInfo, rgbdColor, rgbdInfrared, rgbdOpen, rgbdStart.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
