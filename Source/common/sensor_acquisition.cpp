@@ -437,6 +437,12 @@ LatchOutcome latch_by_waiting(OpenRecord* record, const LatchRequest& request) {
     }
   });
 
+  // Without a map stream no wait can latch a frame (and OpenNI's any-wait would sit out its
+  // timeout on a context without generators).
+  if (streams == 0) {
+    set.latches.clear();
+    return outcome;
+  }
   bool waited = false, updated = false;
   switch (request.wait) {
     case kWaitAll: waited = updated = xnWaitAndUpdateAll(context) == XN_STATUS_OK; break;
