@@ -154,6 +154,12 @@
 %!  end
 %!endfunction
 
+## rgbdStart, and an acquisition that the call started is stopped at once.
+%!function start_and_stop (varargin)
+%!  rgbdStart (varargin{:});
+%!  rgbdStop (varargin{1});
+%!endfunction
+
 ## Every bad value in every argument position: fn's valid arguments are args; position k gets
 ## each value of the table in turn.
 %!function sweep = sweep_positions (sweep, fn, args, positions, values, nout)
@@ -198,7 +204,9 @@
 %!          @rgbdUvzToXyz, {h1, depth}, 1;
 %!          @rgbdXyzToUvz, {h1, xyz}, 1;
 %!          @rgbdReadParam, {h1, "Gain"}, 1;
-%!          @rgbdWriteParam, {h1, "Gain", 50}, 0};
+%!          @rgbdWriteParam, {h1, "Gain", 50}, 0;
+%!          @rgbdStop, {h1}, 0};
+%! warning ("off", "rgbd:notAcquiring", "local");
 %! for c = 1:rows (calls)
 %!   [fn, args, nout] = calls{c, :};
 %!   sweep = sweep_counts (sweep, fn, args, nout);
@@ -241,6 +249,20 @@
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");
 %! end_unwind_protect
+%! start_options = [values(:, 1), cellfun(@(x) struct ("buffer", x), values(:, 2), "UniformOutput", false); ...
+%!                  values(:, 1), cellfun(@(x) struct ("overflow", x), values(:, 2), "UniformOutput", false)];
+%! start_args = {h1, struct("buffer", 2)};
+%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 1, [handles; {"failed open", failed}], 0);
+%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 2, [values; start_options], 0);
+%! sweep = sweep_counts (sweep, @rgbdStart, start_args, 1);
+%! # Every call while the set acquires.
+%! rgbdStart (h1, struct ("buffer", 2));
+%! for c = 1:rows (calls) - 1
+%!   [fn, args, nout] = calls{c, :};
+%!   sweep = sweep_positions (sweep, fn, args, 2:numel (args), values(1:8, :), nout);
+%! end
+%! rgbdStop (h0);
+%! rgbdWriteParam (h1, "Gain", 50);
 %! sweep = sweep_counts (sweep, @rgbdSensorCount, {}, 1);
 %! sweep = sweep_positions (sweep, @rgbdSensorCount, {1}, 1, values, 1);
 %! # rgbdClose: each handle is made from a sensor opened for that call alone, which is closed after.
@@ -306,7 +328,8 @@
 %! xyz = rgbdUvzToXyz (h, ones (4, 5, "uint16"));
 %! clear functions
 %! calls = {@() rgbdSync (h), @() rgbdColor (h), @() rgbdInfrared (h), @() rgbdUvzToXyz (h, ones (4, 5, "uint16")), ...
-%!          @() rgbdXyzToUvz (h, xyz), @() rgbdReadParam (h, "Gain"), @() rgbdWriteParam (h, "Gain", 1)};
+%!          @() rgbdXyzToUvz (h, xyz), @() rgbdReadParam (h, "Gain"), @() rgbdWriteParam (h, "Gain", 1), ...
+%!          @() rgbdStart (h), @() rgbdStop (h)};
 %! for k = 1:numel (calls)
 %!   id = "";
 %!   try
