@@ -16,6 +16,8 @@
 %   rgbdColor              - Colour image and depth map last latched.
 %   rgbdInfrared           - Infrared map and, on request, depth map last latched.
 %   rgbdFrameInfo          - Frame IDs, timestamps and sizes of the frames last latched.
+%   rgbdStart              - Acquire every frame in the background, into a buffer.
+%   rgbdStop               - Stop the background acquisition that rgbdStart started.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).

@@ -81,7 +81,7 @@ DESC
   echo "Opening and closing"
   echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdStart rgbdStop"
   echo "Coordinates"
   echo " rgbdUvzToXyz rgbdXyzToUvz"
   echo "Device properties"
