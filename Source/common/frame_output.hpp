@@ -2,12 +2,11 @@
 // Latched frames into host arrays, shared by rgbdColor and rgbdInfrared.
 #pragma once
 
-#include <mex.h>
-
 #include <XnCppWrapper.h>
 
 #include <cstddef>
 
+#include "host.hpp"
 #include "sensor_runtime.hpp"
 
 namespace rgbd {
@@ -27,7 +26,7 @@ Frame u16_frame(const LatchedFrame& frame);
 
 // Host arrays of the frame's size, H-by-W-by-3 uint8 and H-by-W uint16, filled by the map-copy
 // rule, or zeros when the frame has no data.
-mxArray* colour_output(const Frame& frame);
-mxArray* u16_output(const Frame& frame);
+host::Value colour_output(const Frame& frame);
+host::Value u16_output(const Frame& frame);
 
 }  // namespace rgbd
