@@ -335,7 +335,10 @@
 %! small = rgbdOpen (struct ("depth_node", struct ("width", 320, "height", 240)));
 %! start_args = {small, struct("buffer", 2)};
 %! sweep = sweep_counts (sweep, @rgbdStart, start_args, 1);
-%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 1, [handles; {"failed open", failed, "rgbd:noMapNode"}], 0);
+%! # A handle that says its open failed has nothing to acquire.
+%! start_handles = handles;
+%! start_handles(strcmp (handles(:, 1), "context_initialised -0"), 3) = {"rgbd:noMapNode"};
+%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 1, [start_handles; {"failed open", failed, "rgbd:noMapNode"}], 0);
 %! sweep = sweep_positions (sweep, @start_and_stop, start_args, 2, values, 0, ...
 %!                          {"rgbd:invalidOptions", "", {"struct", "empty", "empty 0x3"}});
 %! modest = cellfun (@(x) ! (isnumeric (x) && isscalar (x) && isreal (x) && x > 1000 && x <= 1e9), values(:, 2));
