@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
 # Runs the sweep (tests/octave/test_sweep.m), the fault tests, the bad-file tests and the background
-# acquisition tests in Octave with
-# the plug-ins and the runtime built with AddressSanitizer. Octave itself is not instrumented, so libasan is preloaded.
+# acquisition tests in Octave with the plug-ins and the runtime built with AddressSanitizer. Octave itself is not instrumented, so libasan is preloaded.
 # Usage: tests/asan/run_asan_sweep.sh BUILD_DIR   (configured here with RGBD_SANITIZE=ON)
 # Exits non-zero when a test fails or ASan reports anything.
 set -euo pipefail
