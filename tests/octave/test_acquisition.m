@@ -22,17 +22,23 @@
 %!  n = numel (dir ("/proc/self/task")) - 2;
 %!endfunction
 
-## body () with the sensor paced (and the faults given), both read when a context starts.
-%!function paced (body, faults)
-%!  setenv ("RGBD_SIM_PACING", "paced");
-%!  if nargin > 1
-%!    setenv ("RGBD_SIM_FAULTS", faults);
+## body () with the simulated sensors paced (and the faults given), read when a context starts.
+%!function paced (body, faults, sensors)
+%!  if nargin < 2
+%!    faults = "";
 %!  end
+%!  if nargin < 3
+%!    sensors = 1;
+%!  end
+%!  setenv ("RGBD_SIM_PACING", "paced");
+%!  setenv ("RGBD_SIM_FAULTS", faults);
+%!  rgbd_test_sensors (sensors);
 %!  unwind_protect
 %!    body ();
 %!  unwind_protect_cleanup
 %!    setenv ("RGBD_SIM_PACING", "fast");
 %!    unsetenv ("RGBD_SIM_FAULTS");
+%!    rgbd_test_sensors (1);
 %!  end_unwind_protect
 %!endfunction
 
@@ -188,15 +194,11 @@
 
 ## A set of two sensors: one thread, one buffer, every frame of both sensors.
 %!test
-%! rgbd_test_sensors (2);
-%! unwind_protect
-%!   paced (@two_sensors);
-%! unwind_protect_cleanup
-%!   rgbd_test_sensors (1);
-%! end_unwind_protect
+%! paced (@two_sensors, "", 2);
 
 ## Leaving the host while acquiring and recording completes the file.
 %!test
+%! rgbd_test_sensors (1);
 %! file = [tempname() ".oni"];
 %! cleanup = onCleanup (@() unlink (file));
 %! script = sprintf (["setenv ('RGBD_SIM_PACING', 'paced'); h = rgbdOpen (struct ('depth_node', struct ())); " ...
@@ -267,6 +269,7 @@
 
 ## Options are checked before anything starts; a buffer beyond the memory there is is refused.
 %!test
+%! rgbd_test_sensors (1);
 %! h = rgbdOpen (struct ("depth_node", struct ()));
 %! bad = {struct("buffers", 10), struct("buffer", 0), struct("buffer", 1.5), struct("buffer", -1), ...
 %!        struct("buffer", NaN), struct("buffer", "10"), struct("overflow", "drop"), struct("overflow", 1), ...
@@ -307,6 +310,7 @@
 ## the sensor then works without acquisition. Clearing also clears this file's helpers: it comes
 ## last and checks inline.
 %!test
+%! rgbd_test_sensors (1);
 %! all3 = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
 %! h = rgbdOpen (all3);
 %! rgbdSync (h);

@@ -242,10 +242,12 @@
 %! setenv ('RGBD_SIM_PACING', 'paced');
 %! setenv ('RGBD_SIM_FAULTS', 'stall_after=4');
 %! unwind_protect
+%!   rgbd_test_sensors (1);
 %!   h = rgbdOpen (struct ('depth_node', struct (), 'image_node', struct ()));
 %! unwind_protect_cleanup
 %!   setenv ('RGBD_SIM_PACING', 'fast');
 %!   unsetenv ('RGBD_SIM_FAULTS');
+%!   rgbd_test_sensors (1);
 %! end_unwind_protect
 %! ids = @(i) [i.depth.frame_id, i.image.frame_id];
 %! before = ids (rgbdFrameInfo (h));
