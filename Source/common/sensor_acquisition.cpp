@@ -448,13 +448,16 @@ LatchOutcome latch_by_waiting(OpenRecord* record, const LatchRequest& request) {
     case kWaitAll: waited = updated = xnWaitAndUpdateAll(context) == XN_STATUS_OK; break;
     case kWaitAny: waited = updated = xnWaitAnyUpdateAll(context) == XN_STATUS_OK; break;
     case kWaitBoth: {
+      // When no stream delivered within the first wait, the second would only time out too: a
+      // stalled sensor is reported after one wait (2 s), not two.
       const bool any = xnWaitAnyUpdateAll(context) == XN_STATUS_OK;
-      const bool all = xnWaitAndUpdateAll(context) == XN_STATUS_OK;
+      const bool all = any && xnWaitAndUpdateAll(context) == XN_STATUS_OK;
       waited = any && all;
-      updated = any || all;
+      updated = any;
       break;
     }
   }
+  set.waited_on = true;
   if (updated) recording::after_update(set.context);
 
   bool changed = false;
@@ -488,8 +491,8 @@ LatchOutcome latch_from_ring(OpenRecord* record, const LatchRequest& request) {
   }
   if (end_if_failed(set, outcome.call)) return outcome;
 
-  const auto timeout = request.wait == kWaitBoth ? 2 * kWaitTimeout : kWaitTimeout;
-  const FrameRing::PopResult result = acquisition.ring_.pop(timeout);
+  set->waited_on = true;
+  const FrameRing::PopResult result = acquisition.ring_.pop(kWaitTimeout);
   if (result != FrameRing::PopResult::kLatched) {
     mark_all_old(*set);
     end_if_failed(set, outcome.call);

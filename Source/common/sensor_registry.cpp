@@ -5,6 +5,7 @@
 
 #include <new>
 #include <set>
+#include <vector>
 
 #include "address_arena.hpp"
 #include "sensor_acquisition.hpp"
@@ -154,6 +155,21 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
 const std::set<OpenRecord*>& live_opens() { return registry().opens; }
 
 void set_sensor_count(std::int32_t count) { registry().sensor_count = count; }
+
+void restart_streams_together(ContextSet& set) {
+  std::vector<xn::Generator*> running;
+  for (OpenRecord* record : registry().opens) {
+    if (record->set != &set) continue;
+    // Depth before image: a frame-synced image node takes its instants from a running depth node.
+    xn::Generator* generators[] = {&record->depth, &record->image, &record->ir,
+                                   &record->scene, &record->hands, &record->user};
+    for (xn::Generator* g : generators) {
+      if (g->IsValid() && g->IsGenerating()) running.push_back(g);
+    }
+  }
+  for (xn::Generator* g : running) g->StopGenerating();
+  for (xn::Generator* g : running) g->StartGenerating();
+}
 
 namespace runtime {
 

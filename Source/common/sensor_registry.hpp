@@ -40,6 +40,8 @@ struct ContextSet {
   std::recursive_mutex lock;
   Acquisition* acquisition = nullptr;  // the background acquisition, while there is one
   std::vector<StreamLatch> latches;    // by stream node, what the last latch changed
+  bool waited_on = false;          // a sync has waited on the set's context
+  bool repeat = true;  // a recording played by the set starts again after its last frame (OpenNI's default)
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
                              // later configuration opens may join it
   std::uint64_t started = 0;  // order of creation among all sets: the latest is joined first
@@ -70,6 +72,10 @@ OpenRecord* find_live(const SensorObjects& objects);
 
 // Every live open, in no particular order.
 const std::set<OpenRecord*>& live_opens();
+
+// Stops every generating node of the set's opens and starts them again together, so that the
+// sensors opened one after another take their first frames at the same instant.
+void restart_streams_together(ContextSet& set);
 
 // Notes how many sensors the last enumeration of a node kind listed (handles report it).
 void set_sensor_count(std::int32_t count);

@@ -3,16 +3,18 @@
 %   h = rgbdOpen(xml_file)
 %   h = rgbdOpen(oni_file)
 %   h = rgbdOpen(oni_file, playback)
+%   h = rgbdOpen(xml_file, playback)
 %   h = rgbdOpen(config)
 %   h = rgbdOpen(config, sensor_index)
 %
 %   rgbdOpen(xml_file) initialises OpenNI from an OpenNI XML configuration file
 %   (a live sensor, or a recording played back through a <Recording> element),
 %   finds the depth, image, IR, user, scene and hands nodes the file created
-%   (creating a user generator when the file defines none), starts all
-%   generators and waits for the first data. The path is a character vector or a
-%   string scalar, and the whole of it is used, however long. When OpenNI cannot
-%   initialise from the file, rgbdOpen prints OpenNI's reason, for example
+%   (creating a user generator when the file defines none) and starts all
+%   generators; no frame is latched before the first rgbdSync. The path is a
+%   character vector or a string scalar, and the whole of it is used, however
+%   long. When OpenNI cannot initialise from the file, rgbdOpen prints OpenNI's
+%   reason, for example
 %       Open failed: File not found!
 %        Check whether /path/to/file.xml is available.
 %   and returns a handle whose context_initialised is 0 (close it with rgbdClose
@@ -28,7 +30,19 @@
 %                       stays latched
 %       playback_speed  1 (default) plays at the recorded frame rate; 2 twice as
 %                       fast, 0.5 half; 0 delivers each frame as soon as
-%                       rgbdSync asks for it
+%                       rgbdSync asks for it. OpenNI's player waits at most
+%                       2 s for a frame, so a speed must be 0 or at least
+%                       1/(2*fps) of the recording (1/60 at 30 fps); slower
+%                       ones are refused with rgbd:invalidOptions. There is no
+%                       upper limit: a speed faster than frames are read plays
+%                       as 0 does.
+%   For an XML file, playback applies to the recordings the file plays; a field
+%   left out keeps the file's own setting (its playbackSpeed and repeat
+%   attributes), and a file that plays no recording refuses playback options
+%   with rgbd:invalidOptions (a numeric second argument is not read). A
+%   playback holds only the recorded nodes: the user generator rgbdOpen adds is
+%   built on the recorded depth node, and a recording without one gets none
+%   (has_user_node 0), whatever sensors are attached.
 %   rgbdSync(h, struct('wait', 'all')) latches one frame of every stream per
 %   call, in order. A recording that cannot be played (missing, unreadable, not
 %   a regular file, not a recording, or still being recorded) raises an error
@@ -48,13 +62,25 @@
 %   rgbd:modeUnavailable and a message listing the node's modes. A node that
 %   cannot mirror at all (a scene node follows its depth node) keeps its own
 %   mirroring when mirror is left out, and refuses an explicit mirror field.
+%   A node struct with none of width, height and fps asks for the default
+%   640x480 at 30 fps where the node offers it; a node that does not keeps
+%   its own mode (rgbdSensorInfo and rgbdFrameInfo show it). Only a mode
+%   asked for in one of those fields is refused.
 %
 %   To open several sensors that share one OpenNI context, open index 0 first,
 %   then 1, 2, ... with the same struct: their handles share ni_context_obj and
 %   report num_sensors, and one rgbdSync on any of them latches every sensor of
-%   the set. An open with an index other than 0 joins the most recent such set
-%   that still has an open handle, whatever XML files were opened in between
-%   (each XML open has a context of its own).
+%   the set. Until the set's first rgbdSync, each open that joins it starts
+%   every stream of the set again together, so that all sensors begin at the
+%   same frame. An open with an index other than 0 joins the most recent such
+%   set that still has an open handle, whatever XML files were opened in
+%   between (each XML open has a context of its own).
+%   The top-level field serial (text, as rgbdSensorList and rgbdSensorInfo
+%   report it) opens the sensor with that serial number, whatever its index,
+%   for example struct('depth_node', struct(), 'serial', 'SIM2514'); give no
+%   sensor_index with it. It joins the most recent set like an index other
+%   than 0, and the handle's sensor_index is the sensor's index. An unknown
+%   serial raises rgbd:sensorUnavailable, listing the serial numbers present.
 %
 %   The top-level field frame_sync (a real numeric or logical scalar; set when
 %   not 0) asks the sensor to pair its depth and image frames through OpenNI's
@@ -92,9 +118,13 @@
 %                                numeric scalar
 %       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that
 %                                is not a real numeric scalar
+%                                (or a serial that is not text, or one given
+%                                with a sensor index)
 %       rgbd:invalidOptions      playback is not a 1-by-1 struct with only
 %                                repeat and playback_speed (real scalars, the
-%                                speed 0 or more)
+%                                speed 0 or more), the speed is below what
+%                                OpenNI's player honours, or the XML file
+%                                plays no recording
 %       rgbd:fileInUse           the .oni file is still being written by
 %                                rgbdRecord
 %       rgbd:sensorUnavailable   the configuration asks for a node that the

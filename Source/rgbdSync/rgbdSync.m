@@ -56,8 +56,8 @@
 %
 %   While the set acquires in the background (rgbdStart), rgbdSync latches the
 %   oldest unread frame set of the buffer, at once when one is there; when none
-%   is, it waits for the next one as long as the wait above would (2 s; 4 s for
-%   'both') and returns false if none comes. The wait option is then checked
+%   is, it waits for the next one as long as the wait above would (2 s) and
+%   returns false if none comes. The wait option is then checked
 %   and otherwise ignored: every set has a frame of every stream.
 %   adjust_view_point may only repeat the view point that rgbdStart set; a
 %   change is refused with rgbd:acquiring and acquisition goes on. An error of

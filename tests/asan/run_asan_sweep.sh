@@ -30,7 +30,7 @@ export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RG
 
 status=0
 files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m"
-       "$ROOT/tests/octave/test_acquisition.m")
+       "$ROOT/tests/octave/test_sensor_info.m" "$ROOT/tests/octave/test_acquisition.m")
 for file in "${files[@]}"; do
   out="$(cd "$ROOT/tests/octave" && LD_PRELOAD="$LIBASAN" octave-cli --no-history --no-init-file --quiet \
     --path "$BUILD/rgbd" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \

@@ -222,12 +222,11 @@
 %!  while rgbdSync (h)
 %!    n += 1;
 %!  end
-%!  t0 = tic ();
-%!  assert (rgbdSync (h), false);                             # waits its timeout, then gives up
-%!  assert (toc (t0) > 3.5);                                  # 'both': two waits of 2 s
-%!  t0 = tic ();
-%!  assert (rgbdSync (h, struct ("wait", "all")), false);
-%!  assert (toc (t0) > 1.8 && toc (t0) < 3);
+%!  for wait = {"both", "all"}
+%!    t0 = tic ();
+%!    assert (rgbdSync (h, struct ("wait", wait{1})), false);   # waits its timeout, then gives up
+%!    assert (toc (t0) > 1.8 && toc (t0) < 3);
+%!  end
 %!  info = rgbdFrameInfo (h);
 %!  assert (any ([info.depth.frame_id info.image.frame_id] == 3));   # the last set the sensor made
 %!  assert ([info.depth.is_new info.image.is_new info.acquisition.stalled], [false false true]);

@@ -107,6 +107,7 @@
 %!   rgbdClose (h);
 %!   h = rgbdOpen (no_ir);
 %!   assert ([h.context_initialised h.has_depth_node h.has_ir_node h.has_user_node], [1 1 0 1]);
+%!   assert (rgbdSync (h));
 %!   [ir, depth] = rgbdInfrared (h);
 %!   assert (ir, zeros (480, 640, "uint16"));
 %!   assert (any (depth(:)));
@@ -116,7 +117,7 @@
 %!   delete (no_ir);
 %! end_unwind_protect
 
-## A second argument is not read by the XML route.
+## A numeric second argument (a sensor index) is not read by the XML route.
 %!test
 %! h = rgbdOpen (rgbd_test_path ("recording"), 3);
 %! assert (h.sensor_index, 0);
