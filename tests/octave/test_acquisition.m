@@ -108,7 +108,7 @@
 %!  assert (all (gaps(:) >= 0));
 %!  # Depth and IR share the sensor's clock; colour, half a period off, may pair with either
 %!  # neighbour of a set, so that its count of lost frames can be one off at an end.
-%!  assert (sum (gaps(:, [1 3])), repmat (info.acquisition.dropped, 1, 2), overflow);
+%!  assert (isequal (sum (gaps(:, [1 3])), repmat (info.acquisition.dropped, 1, 2)), overflow);
 %!  assert (abs (sum (gaps(:, 2)) - info.acquisition.dropped) <= 1, overflow);
 %!  assert (info.acquisition.dropped > 10, overflow);
 %!  if strcmp (overflow, "keep_oldest")
