@@ -18,6 +18,8 @@
 %   rgbdInfrared           - Infrared map (and depth map) last latched.
 %   rgbdFrameInfo          - Frame IDs, timestamps and sizes last latched.
 %   rgbdSensorInfo         - Identity, modes and intrinsics of an open sensor.
+%   rgbdStart              - Acquire every frame in the background.
+%   rgbdStop               - Stop background acquisition.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).

@@ -88,7 +88,7 @@ DESC
   echo "Opening and closing"
   echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo rgbdStart rgbdStop"
   echo "Coordinates"
   echo " rgbdUvzToXyz rgbdXyzToUvz rgbdWritePointCloud"
   echo "Device properties"

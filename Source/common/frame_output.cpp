@@ -10,20 +10,30 @@ namespace rgbd {
 namespace {
 
 // The buffer must hold every pixel the copy reads.
-bool holds_whole_map(const xn::MapMetaData& md, std::size_t bytes_per_pixel) {
-  const std::size_t needed = std::size_t(md.XRes()) * md.YRes() * bytes_per_pixel;
-  return md.Data() != nullptr && md.DataSize() >= needed;
+bool holds_whole_map(const LatchedFrame& frame, std::size_t bytes_per_pixel) {
+  const std::size_t needed = std::size_t(frame.width) * std::size_t(frame.height) * bytes_per_pixel;
+  return frame.data != nullptr && frame.data_size >= needed;
+}
+
+Frame sized(const LatchedFrame& frame) {
+  Frame f;
+  f.width = frame.width > 0 ? std::size_t(frame.width) : 0;
+  f.height = frame.height > 0 ? std::size_t(frame.height) : 0;
+  return f;
 }
 
 }  // namespace
 
-Frame colour_frame(const xn::ImageMetaData& md) {
-  const bool copyable = md.PixelFormat() == XN_PIXEL_FORMAT_RGB24 && holds_whole_map(md, sizeof(XnRGB24Pixel));
-  return {md.XRes(), md.YRes(), copyable ? md.Data() : nullptr};
+Frame colour_frame(const LatchedFrame& frame) {
+  Frame f = sized(frame);
+  if (frame.pixel_format == XN_PIXEL_FORMAT_RGB24 && holds_whole_map(frame, sizeof(XnRGB24Pixel))) f.data = frame.data;
+  return f;
 }
 
-Frame u16_frame(const xn::MapMetaData& md) {
-  return {md.XRes(), md.YRes(), holds_whole_map(md, sizeof(std::uint16_t)) ? md.Data() : nullptr};
+Frame u16_frame(const LatchedFrame& frame) {
+  Frame f = sized(frame);
+  if (holds_whole_map(frame, sizeof(std::uint16_t))) f.data = frame.data;
+  return f;
 }
 
 host::Value colour_output(const Frame& f) {

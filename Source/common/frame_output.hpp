@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// Frames out of OpenNI's metadata and into host arrays, shared by rgbdColor and rgbdInfrared.
+// Latched frames into host arrays, shared by rgbdColor and rgbdInfrared.
 #pragma once
 
 #include <XnCppWrapper.h>
@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "host.hpp"
+#include "sensor_runtime.hpp"
 
 namespace rgbd {
 
@@ -18,10 +19,10 @@ struct Frame {
 };
 
 // The latched colour frame: data only when it is RGB24 and the buffer holds every pixel.
-Frame colour_frame(const xn::ImageMetaData& md);
+Frame colour_frame(const LatchedFrame& frame);
 
 // A latched 16-bit frame (depth or IR): data only when the buffer holds every pixel.
-Frame u16_frame(const xn::MapMetaData& md);
+Frame u16_frame(const LatchedFrame& frame);
 
 // Host arrays of the frame's size, H-by-W-by-3 uint8 and H-by-W uint16, filled by the map-copy
 // rule, or zeros when the frame has no data.

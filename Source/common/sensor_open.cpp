@@ -22,6 +22,7 @@
 #include <tinyxml.h>
 
 #include "address_arena.hpp"
+#include "sensor_acquisition.hpp"
 #include "sensor_info.hpp"
 #include "sensor_recording.hpp"
 #include "recording_check.hpp"
@@ -535,6 +536,14 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   xn::Context& context = set.context;
+  // New nodes would change the frame sets that the set's acquisition thread takes.
+  if (acquisition::is_acquiring(&set)) {
+    outcome.refused = true;
+    copy_text(outcome.error_id, "rgbd:acquiring");
+    copy_text(outcome.message, "the set this sensor would join acquires in the background: open every sensor "
+                               "of a set before rgbdStart, or call rgbdStop on one of its handles first.");
+    return outcome;
+  }
   // The first open of a set initialises its context and lists the nodes the devices offer.
   if (!set.from_config) {
     set.from_config = true;

@@ -162,6 +162,10 @@ void stop_for(const xn::DepthGenerator* open_key) {
   delete recording;  // the recorder node's last reference: OpenNI completes and closes the file
 }
 
+// Nothing to do yet: OpenNI's recorder adds each update's frames by itself. The place where a
+// recording acts at a frame boundary (switching files, noticing a full disk).
+void after_update(xn::Context&) {}
+
 bool is_being_written(const char* path) {
   FileIdentity file;
   if (!identify(path, file)) return false;

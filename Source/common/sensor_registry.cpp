@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_arena.hpp"
+#include "sensor_acquisition.hpp"
 #include "sensor_recording.hpp"
 
 // The wrapper's Shutdown is marked deprecated; it is the call whose semantics the handles rely on
@@ -127,6 +128,9 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
   ContextSet* set = record->set;
   const bool last_of_set = set->live_opens == 1;
 
+  // The thread is joined before anything it reads goes; an open whose nodes it does not read (one
+  // whose join of an acquiring set was refused) leaves it running.
+  if (last_of_set || acquisition::reads_from(set, record)) acquisition::stop_for(set);
   recording::stop_for(&record->depth);  // the file is complete before any node goes away
   stop_if_generating(record, record->hands, flags.hands);
   stop_if_generating(record, record->scene, flags.scene);
@@ -147,6 +151,8 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
 }
 
 }  // namespace
+
+const std::set<OpenRecord*>& live_opens() { return registry().opens; }
 
 void set_sensor_count(std::int32_t count) { registry().sensor_count = count; }
 
@@ -188,18 +194,6 @@ SensorObjects allocate_open(bool start_new_set) {
 std::int32_t sensor_count() { return registry().sensor_count; }
 
 bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
-
-void note_latch(const SensorObjects& objects, bool latched) {
-  if (OpenRecord* record = find_live(objects)) {
-    record->set->last_latch_failed = !latched;
-    record->set->waited_on = true;
-  }
-}
-
-bool last_latch_failed(const SensorObjects& objects) {
-  const OpenRecord* record = find_live(objects);
-  return record != nullptr && record->set->last_latch_failed;
-}
 
 int live_handles_sharing(const xn::Context* context) {
   for (ContextSet* set : registry().sets) {

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "address_arena.hpp"
 #include "sensor_runtime.hpp"
@@ -19,13 +22,24 @@ constexpr std::array<XnProductionNodeType, kListCount> kListTypes = {
     XN_NODE_TYPE_IMAGE, XN_NODE_TYPE_DEPTH, XN_NODE_TYPE_IR, XN_NODE_TYPE_SCENE, XN_NODE_TYPE_USER,
     XN_NODE_TYPE_HANDS};
 
+class Acquisition;
+
+// What the set's last latch did to one map stream.
+struct StreamLatch {
+  XnNodeHandle node = nullptr;
+  bool is_new = false;
+};
+
 // A set of sensors sharing one context, with the node lists enumerated in that context.
 struct ContextSet {
   xn::Context context;
   xn::Player player;  // plays the file of a set opened from a recording
   std::array<xn::NodeInfoList, kListCount> lists;
   int live_opens = 0;
-  bool last_latch_failed = false;  // the set's last wait delivered nothing
+  // Every OpenNI call on the context from either thread while the set acquires is made holding it.
+  std::recursive_mutex lock;
+  Acquisition* acquisition = nullptr;  // the background acquisition, while there is one
+  std::vector<StreamLatch> latches;    // by stream node, what the last latch changed
   bool waited_on = false;          // a sync has waited on the set's context
   bool repeat = true;  // a recording played by the set starts again after its last frame (OpenNI's default)
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
@@ -55,6 +69,9 @@ static_assert(sizeof(ContextSet) <= AddressArena::kSlotSize, "a set must fit one
 
 // The live open whose ten objects are exactly objects, or none.
 OpenRecord* find_live(const SensorObjects& objects);
+
+// Every live open, in no particular order.
+const std::set<OpenRecord*>& live_opens();
 
 // Stops every generating node of the set's opens and starts them again together, so that the
 // sensors opened one after another take their first frames at the same instant.

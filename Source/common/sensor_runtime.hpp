@@ -101,6 +101,71 @@ struct RecordingOutcome {
   char message[2048] = {};
 };
 
+// Outcome of a call that can be refused: ok, or the host error to raise.
+struct CallOutcome {
+  bool ok = true;
+  char error_id[64] = {};
+  char message[2048] = {};
+};
+
+// How a latch waits when the set is not acquiring.
+enum WaitMode : std::int32_t {
+  kWaitBoth = 0,  // any-update, then all-update
+  kWaitAll = 1,   // all-update: every generator has a new frame
+  kWaitAny = 2,   // any-update: one generator has a new frame
+};
+
+// What one rgbdSync asks of the latch.
+struct LatchRequest {
+  WaitMode wait = kWaitBoth;
+  bool view_point_given = false;   // adjust_view_point was given ...
+  bool adjust_view_point = false;  // ... with this value
+  bool context_initialised = false;
+  NodeFlags nodes;                 // the handle's has_*_node flags
+};
+
+// Outcome of a latch: whether frames were latched, or the host error to raise.
+struct LatchOutcome {
+  bool latched = false;
+  CallOutcome call;
+};
+
+// The map streams a handle can read.
+enum StreamKind : std::int32_t { kDepthStream = 0, kImageStream = 1, kIrStream = 2 };
+
+// The frame of one stream that the set's last latch holds. data stays valid until the next latch
+// (or rgbdStart/rgbdStop) of the set; without data the stream has no frame to copy.
+struct LatchedFrame {
+  bool present = false;        // the open has a node of this kind
+  const void* data = nullptr;
+  std::uint32_t data_size = 0;  // bytes at data
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t fps = 0;
+  std::int32_t pixel_format = 0;  // XnPixelFormat of an image stream; 0 for depth and IR
+  std::uint32_t frame_id = 0;
+  std::uint64_t timestamp = 0;   // µs, the sensor's clock
+  bool is_new = false;           // the set's last latch changed this stream's frame
+};
+
+// How rgbdStart acquires.
+struct AcquisitionSettings {
+  std::int64_t buffer = 0;     // frame sets the ring holds; 0: two seconds of the slowest stream
+  bool keep_newest = false;    // a full ring overwrites its oldest unread set (else drops new ones)
+  bool view_point_given = false;
+  bool adjust_view_point = false;
+};
+
+// The state of a set's background acquisition.
+struct AcquisitionStatus {
+  bool acquiring = false;
+  bool stalled = false;          // no frame set came for OpenNI's wait timeout (2 s)
+  std::int64_t buffered = 0;     // sets waiting to be latched
+  std::int64_t dropped = 0;      // sets lost to a full ring since the start
+  std::int64_t capacity = 0;     // sets the ring holds
+  std::int64_t bytes = 0;        // memory the ring and its slots take
+};
+
 // What rgbdSensorInfo reports of an open (sensor_info.cpp says how each value is found).
 constexpr int kMaxListedModes = 64;
 
@@ -223,11 +288,41 @@ RGBD_RUNTIME_API SensorList list_sensors();
 // True when objects are exactly the objects of one live open.
 RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);
 
-// What the last latch of a live open's set delivered: rgbdSync notes it, so that a failed wait
-// (a stalled sensor, the end of a recording) is not taken for new frames: OpenNI keeps the
-// previous latch's new-data marks when a wait fails.
-RGBD_RUNTIME_API void note_latch(const SensorObjects& objects, bool latched);
-RGBD_RUNTIME_API bool last_latch_failed(const SensorObjects& objects);
+// rgbdSync's latch of the open's set. Not acquiring: first the view point (when asked and the
+// open has depth and image), then the waits, on the host thread. Acquiring: the oldest unread set
+// of the ring, waiting for one as long as the waits would; a view point change is refused with
+// rgbd:acquiring. latched is true only when a frame of some stream of the set changed; is_new of
+// each stream says whether its frame changed, whatever latched says. An error of the acquisition
+// thread is raised here (rgbd:acquisitionFailed), and acquisition then ends.
+RGBD_RUNTIME_API LatchOutcome latch(const SensorObjects& objects, const LatchRequest& request);
+
+// The frame of one stream of a live open, as the set's last latch left it: the acquisition ring's
+// latched set while acquiring, OpenNI's current data otherwise. One path for every reader.
+RGBD_RUNTIME_API LatchedFrame latched_frame(const SensorObjects& objects, StreamKind kind);
+
+// Starts background acquisition of the open's whole set: a thread waits for every stream of every
+// sensor of the set and copies each frame set into a ring of settings.buffer preallocated slots.
+// Refused with rgbd:alreadyAcquiring, rgbd:noMapNode, rgbd:outOfMemory (nothing starts) or
+// rgbd:acquisitionFailed. status, when given, receives the new state.
+RGBD_RUNTIME_API CallOutcome start_acquisition(const SensorObjects& objects, const AcquisitionSettings& settings,
+                                               AcquisitionStatus* status);
+
+// Stops the set's acquisition, joins its thread and frees the ring; unread sets are discarded.
+// False when the set was not acquiring. An error the thread recorded is put in pending.
+RGBD_RUNTIME_API bool stop_acquisition(const SensorObjects& objects, CallOutcome* pending);
+
+// The set's acquisition state; an error of the acquisition thread comes back as a failed
+// outcome (and acquisition then ends), so that the next call raises it.
+RGBD_RUNTIME_API CallOutcome acquisition_status(const SensorObjects& objects, AcquisitionStatus* status);
+
+// Serialises the host thread's own OpenNI calls on the open's context (property reads and writes,
+// conversions, recording start and stop) with the acquisition thread. Recursive; a call that is
+// not live gives null and locks nothing. Give each token back to unlock_context.
+RGBD_RUNTIME_API void* lock_context(const SensorObjects& objects);
+RGBD_RUNTIME_API void unlock_context(void* token);
+
+// Number of acquisition threads running in the process.
+RGBD_RUNTIME_API int acquisition_threads();
 
 // Number of live opens that share the context object of objects (0 when it is not live).
 RGBD_RUNTIME_API int live_handles_sharing(const xn::Context* context);

@@ -12,19 +12,17 @@ RGBD_PLUGIN(rgbdColor) {
   call.require_args(1, 1);
   call.require_outputs(2);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const SensorObjects& o = handle.objects;
-  const XnNodeHandle image_node = node_of(o.image);
-  const XnNodeHandle depth_node = node_of(o.depth);
 
   // Both maps or neither: a sensor without one of the two nodes gets zeros for both.
-  const bool available = handle.context_initialised && handle.nodes.image && handle.nodes.depth &&
-                         image_node != nullptr && depth_node != nullptr;
+  const bool available = handle.context_initialised && handle.nodes.image && handle.nodes.depth;
   Frame colour, depth;
   if (available) {
-    xnGetImageMetaData(image_node, o.image_md->GetUnderlying());
-    xnGetDepthMetaData(depth_node, o.depth_md->GetUnderlying());
-    colour = colour_frame(*o.image_md);
-    depth = u16_frame(*o.depth_md);
+    const LatchedFrame image_frame = runtime::latched_frame(handle.objects, kImageStream);
+    const LatchedFrame depth_frame = runtime::latched_frame(handle.objects, kDepthStream);
+    if (image_frame.present && depth_frame.present) {
+      colour = colour_frame(image_frame);
+      depth = u16_frame(depth_frame);
+    }
   }
 
   call.set_output(0, colour_output(colour));

@@ -2,7 +2,9 @@
 // rgbdFrameInfo: which frames the last rgbdSync latched: per stream, OpenNI's frame ID and
 // timestamp, the map size and frame rate, and whether the stream got a new frame.
 //   info = rgbdFrameInfo(handle)     info.depth, info.image, info.ir: a struct each, or [] for a
-//                                    stream the handle did not open
+//                                    stream the handle did not open; info.acquisition: [] or the
+//                                    state of background acquisition
+#include "acquisition_output.hpp"
 #include "host.hpp"
 #include "sensor_handle.hpp"
 
@@ -10,15 +12,15 @@ using namespace rgbd;
 
 namespace {
 
-// The latched frame of one stream, from its metadata refreshed in place (no map is copied).
-host::Value stream_info(const xn::MapMetaData& map, bool latch_failed) {
+// The latched frame of one stream (no map is copied).
+host::Value stream_info(const LatchedFrame& frame) {
   host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new"});
-  info.set("frame_id", host::scalar(map.FrameID()));
-  info.set("timestamp", host::scalar(static_cast<double>(map.Timestamp()) / 1e6));  // µs
-  info.set("width", host::scalar(map.XRes()));
-  info.set("height", host::scalar(map.YRes()));
-  info.set("fps", host::scalar(map.FPS()));
-  info.set("is_new", host::logical(map.IsDataNew() != FALSE && !latch_failed));
+  info.set("frame_id", host::scalar(frame.frame_id));
+  info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
+  info.set("width", host::scalar(frame.width));
+  info.set("height", host::scalar(frame.height));
+  info.set("fps", host::scalar(frame.fps));
+  info.set("is_new", host::logical(frame.is_new));
   return info.release();
 }
 
@@ -28,26 +30,25 @@ RGBD_PLUGIN(rgbdFrameInfo) {
   call.require_args(1, 1);
   call.require_outputs(1);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const SensorObjects& o = handle.objects;
-  const XnNodeHandle depth_node = node_of(o.depth);
-  const XnNodeHandle image_node = node_of(o.image);
-  const XnNodeHandle ir_node = node_of(o.ir);
+  // An error of the acquisition thread is raised here, before anything is built.
+  AcquisitionStatus acquisition;
+  const CallOutcome outcome = runtime::acquisition_status(handle.objects, &acquisition);
+  if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
 
-  // A stream the handle opened, with its node there, refreshes its metadata; others are [].
-  const bool open = handle.context_initialised;
-  const bool latch_failed = runtime::last_latch_failed(o);
-  host::Struct info({"depth", "image", "ir"});
-  if (open && handle.nodes.depth && depth_node != nullptr) {
-    xnGetDepthMetaData(depth_node, o.depth_md->GetUnderlying());
-    info.set("depth", stream_info(*o.depth_md, latch_failed));
+  // A stream the handle opened, with its node there, gives its latched frame; others are [].
+  const struct {
+    const char* field;
+    bool opened;
+    StreamKind kind;
+  } streams[] = {{"depth", handle.nodes.depth, kDepthStream},
+                 {"image", handle.nodes.image, kImageStream},
+                 {"ir", handle.nodes.ir, kIrStream}};
+  host::Struct info({"depth", "image", "ir", "acquisition"});
+  for (const auto& stream : streams) {
+    if (!handle.context_initialised || !stream.opened) continue;
+    const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
+    if (frame.present) info.set(stream.field, stream_info(frame));
   }
-  if (open && handle.nodes.image && image_node != nullptr) {
-    xnGetImageMetaData(image_node, o.image_md->GetUnderlying());
-    info.set("image", stream_info(*o.image_md, latch_failed));
-  }
-  if (open && handle.nodes.ir && ir_node != nullptr) {
-    xnGetIRMetaData(ir_node, o.ir_md->GetUnderlying());
-    info.set("ir", stream_info(*o.ir_md, latch_failed));
-  }
+  if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition));
   call.set_output(0, info.release());
 }

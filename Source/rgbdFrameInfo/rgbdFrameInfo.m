@@ -14,11 +14,22 @@
 %                   syncs
 %       width, height, fps   the latched frame's map size and the stream's frame
 %                            rate
-%       is_new      true when the last rgbdSync brought this stream a new frame;
-%                   false before the first sync, when the last sync latched
-%                   nothing (a stalled sensor, the end of a recording that does
-%                   not repeat), and for a stream that had no new frame when
-%                   rgbdSync(h, struct('wait', 'any')) returned
+%       is_new      true when the last rgbdSync changed this stream's latched
+%                   frame, whatever rgbdSync returned; false before the first
+%                   sync, when the last sync latched nothing for it (a stalled
+%                   sensor, the end of a recording that does not repeat, a
+%                   stream that had no new frame when rgbdSync(h, struct('wait',
+%                   'any')) returned), and after rgbdStart or rgbdStop until
+%                   the next sync
+%
+%   info.acquisition is [] when the set does not acquire in the background;
+%   while it does (rgbdStart), a struct with the fields:
+%       buffered    frame sets in the buffer that rgbdSync has not latched yet
+%       dropped     frame sets lost to a full buffer since rgbdStart (the frame
+%                   IDs show the same gaps)
+%       capacity    frame sets the buffer holds
+%       bytes       memory the buffer takes
+%       stalled     true when no frame set came for 2 s (OpenNI's wait timeout)
 %
 %   Depth and colour latched by one rgbdSync come from the same instant when the
 %   sensor was opened with frame_sync set (see rgbdOpen): their frame_id and
@@ -31,6 +42,7 @@
 %       rgbd:invalidHandle   the argument is not a sensor handle struct
 %       rgbd:closedHandle    the handle was closed (or the toolbox was cleared
 %                            since it was opened)
+%       rgbd:acquisitionFailed  the background acquisition failed (and ended)
 %
 %   Example: read every frame of a recording, and notice skipped frames of a
 %   live sensor.
@@ -49,7 +61,7 @@
 %       end
 %       rgbdClose(h);
 %
-%   See also rgbdSync, rgbdColor, rgbdInfrared, rgbdOpen.
+%   See also rgbdSync, rgbdColor, rgbdInfrared, rgbdOpen, rgbdStart.
 
 % SPDX-License-Identifier: BSD-3-Clause
 

@@ -13,20 +13,16 @@ RGBD_PLUGIN(rgbdInfrared) {
   call.require_args(1, 1);
   call.require_outputs(2);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const SensorObjects& o = handle.objects;
-  const XnNodeHandle ir_node = node_of(o.ir);
-  const XnNodeHandle depth_node = node_of(o.depth);
 
-  // Each stream has its own gate. The depth metadata is refreshed even when only the IR map is
-  // asked for, so that it always describes the latched frame.
+  // Each stream has its own gate.
   Frame ir, depth;
-  if (handle.context_initialised && handle.nodes.ir && ir_node != nullptr) {
-    xnGetIRMetaData(ir_node, o.ir_md->GetUnderlying());
-    ir = u16_frame(*o.ir_md);
+  if (handle.context_initialised && handle.nodes.ir) {
+    const LatchedFrame frame = runtime::latched_frame(handle.objects, kIrStream);
+    if (frame.present) ir = u16_frame(frame);
   }
-  if (handle.context_initialised && handle.nodes.depth && depth_node != nullptr) {
-    xnGetDepthMetaData(depth_node, o.depth_md->GetUnderlying());
-    depth = u16_frame(*o.depth_md);
+  if (handle.context_initialised && handle.nodes.depth && call.nargout() >= 2) {
+    const LatchedFrame frame = runtime::latched_frame(handle.objects, kDepthStream);
+    if (frame.present) depth = u16_frame(frame);
   }
 
   call.set_output(0, u16_output(ir));

@@ -4,6 +4,7 @@
 //   [value, ok] = rgbdReadParam(handle, name)
 #include <string>
 
+#include "context_guard.hpp"
 #include "host.hpp"
 #include "property_catalogue.hpp"
 #include "property_node.hpp"
@@ -57,6 +58,7 @@ RGBD_PLUGIN(rgbdReadParam) {
   call.require_args(2, 2);
   call.require_outputs(2);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const std::string name = require_text(call.arg(1), "the property name");
 
   // The value is set even when the caller asks for no output. ok is true only when the

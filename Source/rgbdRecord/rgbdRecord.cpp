@@ -6,6 +6,7 @@
 //   rgbdRecord(handle)                  stops recording; so does rgbdRecord(handle, [])
 #include <string>
 
+#include "context_guard.hpp"
 #include "host.hpp"
 #include "option_struct.hpp"
 #include "sensor_handle.hpp"
@@ -39,6 +40,7 @@ RGBD_PLUGIN(rgbdRecord) {
   call.require_args(1, 3);
   call.require_outputs(0);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const bool stopping = call.nargin() == 1 || is_no_options(call.arg(1));
 
   if (stopping) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// rgbdSync: waits for new frames and latches them, optionally first aligning the depth view point
-// with the colour camera's (or taking that alignment away).
+// rgbdSync: waits for new frames and latches them (or, while the set acquires in the background,
+// latches the oldest buffered frame set), optionally first aligning the depth view point with the
+// colour camera's (or taking that alignment away).
 //   rgbdSync(handle)
 //   rgbdSync(handle, options)        options.adjust_view_point: 1 aligns, 0 un-aligns
 //                                    options.wait: 'both' (default), 'all' or 'any'
-//   latched = rgbdSync(...)          true when the waits delivered new frames
+//   latched = rgbdSync(...)          true when a frame of some stream changed
 #include <new>
 #include <string>
 
@@ -15,17 +16,10 @@ using namespace rgbd;
 
 namespace {
 
-// How the context is waited on before the latch.
-enum class WaitMode {
-  kBoth,  // any-update, then all-update: the behaviour callers have always had
-  kAll,   // all-update alone: every generator has a new frame (full rate, every recorded frame)
-  kAny,   // any-update alone: as soon as one stream has a new frame
-};
-
 struct SyncOptions {
   bool view_point_given = false;
   bool adjust_view_point = false;
-  WaitMode wait = WaitMode::kBoth;
+  WaitMode wait = kWaitBoth;
 };
 
 [[noreturn]] void invalid_options(const std::string& why) {
@@ -43,9 +37,9 @@ bool read_adjust_view_point(const host::Arg& flag) {
 WaitMode read_wait(const host::Arg& wait) {
   std::string text;
   read_text(wait, text);  // a character vector or a string scalar; anything else matches nothing
-  if (text == "both") return WaitMode::kBoth;
-  if (text == "all") return WaitMode::kAll;
-  if (text == "any") return WaitMode::kAny;
+  if (text == "both") return kWaitBoth;
+  if (text == "all") return kWaitAll;
+  if (text == "any") return kWaitAny;
   invalid_options("wait must be 'both', 'all' or 'any'");
 }
 
@@ -66,30 +60,6 @@ SyncOptions read_options(const host::Arg& options) {
   return result;
 }
 
-// Changes the depth node's view point only when it differs from what is asked.
-void follow_view_point(XnNodeHandle depth, XnNodeHandle image, bool aligned) {
-  const bool is_aligned = xnIsViewPointAs(depth, image) != FALSE;
-  if (is_aligned == aligned) return;
-  if (aligned) {
-    xnSetViewPoint(depth, image);
-  } else {
-    xnResetViewPoint(depth);
-  }
-}
-
-// The waits of one latch; true when each of them delivered new data.
-bool wait_and_latch(XnContext* context, WaitMode mode) {
-  switch (mode) {
-    case WaitMode::kAll: return xnWaitAndUpdateAll(context) == XN_STATUS_OK;
-    case WaitMode::kAny: return xnWaitAnyUpdateAll(context) == XN_STATUS_OK;
-    case WaitMode::kBoth: break;
-  }
-  // When no stream delivered within the first wait, the second would only time out too: a stalled
-  // sensor is reported after one wait (2 s), not two.
-  if (xnWaitAnyUpdateAll(context) != XN_STATUS_OK) return false;
-  return xnWaitAndUpdateAll(context) == XN_STATUS_OK;
-}
-
 }  // namespace
 
 RGBD_PLUGIN(rgbdSync) {
@@ -99,19 +69,14 @@ RGBD_PLUGIN(rgbdSync) {
   // Options are checked whenever given, so that a wrong call fails the same way on every sensor.
   const SyncOptions options = call.nargin() >= 2 ? read_options(call.arg(1)) : SyncOptions{};
 
-  const SensorObjects& o = handle.objects;
-  const XnNodeHandle depth_node = node_of(o.depth);
-  const XnNodeHandle image_node = node_of(o.image);
-  if (options.view_point_given && handle.context_initialised && handle.nodes.depth && handle.nodes.image &&
-      depth_node != nullptr && image_node != nullptr) {
-    follow_view_point(depth_node, image_node, options.adjust_view_point);
-  }
-
-  bool latched = false;
-  XnContext* context = o.context != nullptr ? o.context->GetUnderlyingObject() : nullptr;
-  if (handle.context_initialised && context != nullptr) {
-    latched = wait_and_latch(context, options.wait);
-    runtime::note_latch(o, latched);
-  }
+  LatchRequest request;
+  request.wait = options.wait;
+  request.view_point_given = options.view_point_given;
+  request.adjust_view_point = options.adjust_view_point;
+  request.context_initialised = handle.context_initialised;
+  request.nodes = handle.nodes;
+  const LatchOutcome outcome = runtime::latch(handle.objects, request);
+  if (!outcome.call.ok) throw Error(outcome.call.error_id, outcome.call.message);
+  const bool latched = outcome.latched;
   if (call.nargout() >= 1) call.set_output(0, host::logical(latched));
 }

@@ -40,10 +40,29 @@
 %   data, false when the sensor delivered none in time (a stalled sensor, not a
 %   still scene), at the end of a recording that does not repeat, or when the
 %   sensor was never opened. Without an output, nothing is returned and nothing
-%   is printed.
+%   is printed. What false means for each wait:
+%       'all'   not every stream got a new frame in time (or the recording
+%               ended)
+%       'any'   no stream got a new frame in time (or the recording ended)
+%       'both'  one of the two waits failed; the first may still have moved
+%               some streams on
+%   Whatever the return value, rgbdFrameInfo's is_new is true for exactly the
+%   streams whose latched frame changed. A sync that latched no frame returns
+%   false: a handle with no depth, image or IR node (nor any in its set), such
+%   as rgbdOpen(struct()), returns false at once, so "while rgbdSync(h)" ends.
 %
 %   A handle whose open failed (context_initialised 0) makes rgbdSync return at
 %   once.
+%
+%   While the set acquires in the background (rgbdStart), rgbdSync latches the
+%   oldest unread frame set of the buffer, at once when one is there; when none
+%   is, it waits for the next one as long as the wait above would (2 s) and
+%   returns false if none comes. The wait option is then checked
+%   and otherwise ignored: every set has a frame of every stream.
+%   adjust_view_point may only repeat the view point that rgbdStart set; a
+%   change is refused with rgbd:acquiring and acquisition goes on. An error of
+%   the acquisition thread is raised here (rgbd:acquisitionFailed), and
+%   acquisition then ends.
 %
 %   Errors:
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
@@ -54,6 +73,8 @@
 %       rgbd:invalidOptions   options is not a struct with a scalar
 %                             adjust_view_point or a wait of 'both', 'all' or
 %                             'any'
+%       rgbd:acquiring        a view point change while acquiring
+%       rgbd:acquisitionFailed  the background acquisition failed (and ended)
 %
 %   Example:
 %       h = rgbdOpen(struct('image_node', struct(), 'depth_node', struct()));
@@ -63,7 +84,7 @@
 %       end
 %       rgbdClose(h);
 %
-%   See also rgbdFrameInfo, rgbdColor, rgbdInfrared, rgbdOpen.
+%   See also rgbdFrameInfo, rgbdColor, rgbdInfrared, rgbdOpen, rgbdStart.
 
 % SPDX-License-Identifier: BSD-3-Clause
 

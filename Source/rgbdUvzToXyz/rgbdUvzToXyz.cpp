@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "conversion_block.hpp"
+#include "context_guard.hpp"
 #include "host.hpp"
 #include "sensor_handle.hpp"
 
@@ -34,6 +35,7 @@ RGBD_PLUGIN(rgbdUvzToXyz) {
   call.require_args(2, 2);
   call.require_outputs(1);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const host::Arg map = call.arg(1);
   require_depth_map(map);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "context_guard.hpp"
 #include "host.hpp"
 #include "property_catalogue.hpp"
 #include "property_node.hpp"
@@ -56,6 +57,7 @@ RGBD_PLUGIN(rgbdWriteParam) {
   call.require_args(3, 3);
   call.require_outputs(0);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const std::string name = require_text(call.arg(1), "the property name");
   const double value = require_real_scalar(call.arg(2), "the property value");
 

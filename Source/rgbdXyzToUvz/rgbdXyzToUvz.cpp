@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "conversion_block.hpp"
+#include "context_guard.hpp"
 #include "host.hpp"
 #include "sensor_handle.hpp"
 
@@ -43,6 +44,7 @@ RGBD_PLUGIN(rgbdXyzToUvz) {
   call.require_args(2, 2);
   call.require_outputs(1);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const host::Arg points = call.arg(1);
   const std::size_t n = require_points(points);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
-# Runs the sweep (tests/octave/test_sweep.m), the fault tests and the bad-file tests in Octave with
-# the plug-ins and the runtime built with AddressSanitizer. Octave itself is not instrumented, so libasan is preloaded.
+# Runs the sweep (tests/octave/test_sweep.m), the fault tests, the bad-file tests and the background
+# acquisition tests in Octave with the plug-ins and the runtime built with AddressSanitizer. Octave itself is not instrumented, so libasan is preloaded.
 # Usage: tests/asan/run_asan_sweep.sh BUILD_DIR   (configured here with RGBD_SANITIZE=ON)
 # Exits non-zero when a test fails or ASan reports anything.
 set -euo pipefail
@@ -30,7 +30,7 @@ export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RG
 
 status=0
 files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m"
-       "$ROOT/tests/octave/test_sensor_info.m")
+       "$ROOT/tests/octave/test_sensor_info.m" "$ROOT/tests/octave/test_acquisition.m")
 for file in "${files[@]}"; do
   out="$(cd "$ROOT/tests/octave" && LD_PRELOAD="$LIBASAN" octave-cli --no-history --no-init-file --quiet \
     --path "$BUILD/rgbd" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \

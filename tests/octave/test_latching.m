@@ -117,7 +117,7 @@
 %!test
 %! h = rgbdOpen (struct ('ir_node', struct ('width', 320, 'height', 240), 'depth_node', struct ()));
 %! info = rgbdFrameInfo (h);
-%! assert (fieldnames (info), {'depth'; 'image'; 'ir'});
+%! assert (fieldnames (info), {'depth'; 'image'; 'ir'; 'acquisition'});
 %! assert (isnumeric (info.image) && isempty (info.image));
 %! assert (fieldnames (info.depth), {'frame_id'; 'timestamp'; 'width'; 'height'; 'fps'; 'is_new'});
 %! assert ([info.depth.frame_id, info.depth.is_new, info.ir.frame_id, info.ir.is_new], [0 0 0 0]);
@@ -128,7 +128,7 @@
 %! assert (islogical (info.depth.is_new) && info.depth.is_new && info.ir.is_new);
 %! assert (info.depth.frame_id >= 1 && isa (info.depth.timestamp, 'double'));
 %! evalc ('failed = rgbdOpen (''/no/such/file.xml'');');
-%! assert (rgbdFrameInfo (failed), struct ('depth', [], 'image', [], 'ir', []));
+%! assert (rgbdFrameInfo (failed), struct ('depth', [], 'image', [], 'ir', [], 'acquisition', []));
 %! assert (lasterror_id (@() rgbdFrameInfo ()), 'rgbd:notEnoughInputs');
 %! assert (lasterror_id (@() rgbdFrameInfo (h, 1)), 'rgbd:tooManyInputs');
 %! assert (lasterror_id (@() rgbdFrameInfo (struct ())), 'rgbd:invalidHandle');
@@ -269,3 +269,45 @@
 %! assert (rgbdSync (h));
 %! rgbdClose (h);
 %! assert (lasterror_id (@() rgbdOpen (setfield (both, 'frame_sync', 'yes'))), 'rgbd:invalidConfig');
+
+## A sync that returns false still says which streams it moved: on a sensor that stalls (frame 4
+## is its last), every wait's is_new is true exactly for the streams whose latched frame changed.
+%!test
+%! setenv ('RGBD_SIM_PACING', 'paced');
+%! setenv ('RGBD_SIM_FAULTS', 'stall_after=4');
+%! unwind_protect
+%!   rgbd_test_sensors (1);
+%!   h = rgbdOpen (struct ('depth_node', struct (), 'image_node', struct ()));
+%! unwind_protect_cleanup
+%!   setenv ('RGBD_SIM_PACING', 'fast');
+%!   unsetenv ('RGBD_SIM_FAULTS');
+%!   rgbd_test_sensors (1);
+%! end_unwind_protect
+%! ids = @(i) [i.depth.frame_id, i.image.frame_id];
+%! before = ids (rgbdFrameInfo (h));
+%! falses = 0;
+%! for wait = {'both', 'both', 'any', 'both', 'all', 'both'}
+%!   latched = rgbdSync (h, struct ('wait', wait{1}));
+%!   info = rgbdFrameInfo (h);
+%!   after = ids (info);
+%!   assert (isequal ([info.depth.is_new, info.image.is_new], after != before), wait{1});
+%!   assert (latched || all (after == before) || strcmp (wait{1}, 'both'), wait{1});
+%!   falses += ! latched;
+%!   before = after;
+%!   if falses == 2, break; end
+%! end
+%! assert (falses, 2);
+%! assert (before, [4 4]);
+%! rgbdClose (h);
+
+## A handle with no depth, image or IR node latches no frame: every wait returns false at once,
+## so that "while rgbdSync (h)" ends.
+%!test
+%! h = rgbdOpen (struct ());
+%! t0 = tic ();
+%! for wait = {'both', 'all', 'any'}
+%!   assert (rgbdSync (h, struct ('wait', wait{1})), false);
+%! end
+%! assert (rgbdSync (h), false);
+%! assert (toc (t0) < 1);
+%! rgbdClose (h);

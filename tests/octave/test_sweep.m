@@ -181,6 +181,12 @@
 %!  end
 %!endfunction
 
+## rgbdStart, and an acquisition that the call started is stopped at once.
+%!function start_and_stop (varargin)
+%!  rgbdStart (varargin{:});
+%!  rgbdStop (varargin{1});
+%!endfunction
+
 ## Every bad value in every argument position: fn's valid arguments are args; position k gets
 ## each value of the table in turn. What each call must give is the table's third column, or, when
 ## outcomes {default, outcome, labels, ...} are given, default but outcome for the values labelled.
@@ -249,7 +255,9 @@
 %!          @rgbdUvzToXyz, {h1, depth}, 1;
 %!          @rgbdXyzToUvz, {h1, xyz}, 1;
 %!          @rgbdReadParam, {h1, "Gain"}, 1;
-%!          @rgbdWriteParam, {h1, "Gain", 50}, 0};
+%!          @rgbdWriteParam, {h1, "Gain", 50}, 0;
+%!          @rgbdStop, {h1}, 0};
+%! warning ("off", "rgbd:notAcquiring", "local");
 %! # What a value of the table gives in an argument after the handle: {default, outcome, labels}.
 %! after_handle = {"rgbdSync", 2, {"rgbd:invalidOptions"};
 %!                 "rgbdUvzToXyz", 2, {"rgbd:invalidDepthMap", "", {"uint16", "uint16 max"}};
@@ -336,6 +344,30 @@
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");
 %! end_unwind_protect
+%! # rgbdStart: on a small sensor of its own, so that large buffers stay small; a buffer that the
+%! # options accept and that is far beyond any loop's need is left out.
+%! small = rgbdOpen (struct ("depth_node", struct ("width", 320, "height", 240)));
+%! start_args = {small, struct("buffer", 2)};
+%! sweep = sweep_counts (sweep, @rgbdStart, start_args, 1);
+%! # A handle that says its open failed has nothing to acquire.
+%! start_handles = handles;
+%! start_handles(strcmp (handles(:, 1), "context_initialised -0"), 3) = {"rgbd:noMapNode"};
+%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 1, [start_handles; {"failed open", failed, "rgbd:noMapNode"}], 0);
+%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 2, values, 0, ...
+%!                          {"rgbd:invalidOptions", "", {"struct", "empty", "empty 0x3"}});
+%! modest = cellfun (@(x) ! (isnumeric (x) && isscalar (x) && isreal (x) && x > 1000 && x <= 1e9), values(:, 2));
+%! start_options = [values(modest, 1), cellfun(@(x) struct ("buffer", x), values(modest, 2), "UniformOutput", false); ...
+%!                  values(:, 1), cellfun(@(x) struct ("overflow", x), values(:, 2), "UniformOutput", false)];
+%! sweep = sweep_positions (sweep, @start_and_stop, start_args, 2, start_options, 0);
+%! rgbdClose (small);
+%! # Every call with bad values while the set acquires.
+%! rgbdStart (h1, struct ("buffer", 2));
+%! for c = 1:rows (calls) - 1
+%!   [fn, args, nout] = calls{c, :};
+%!   sweep = sweep_positions (sweep, fn, args, 2:numel (args), values(1:8, :), nout);
+%! end
+%! rgbdStop (h0);
+%! rgbdWriteParam (h1, "Gain", 50);
 %! # rgbdSensorCount ignores its arguments.
 %! sweep = sweep_counts (sweep, @rgbdSensorCount, {}, 1, {"", "", "", "rgbd:tooManyOutputs"});
 %! sweep = sweep_positions (sweep, @rgbdSensorCount, {1}, 1, values, 1, {""});
@@ -425,7 +457,8 @@
 %! xyz = rgbdUvzToXyz (h, ones (4, 5, "uint16"));
 %! clear functions
 %! calls = {@() rgbdSync (h), @() rgbdColor (h), @() rgbdInfrared (h), @() rgbdUvzToXyz (h, ones (4, 5, "uint16")), ...
-%!          @() rgbdXyzToUvz (h, xyz), @() rgbdReadParam (h, "Gain"), @() rgbdWriteParam (h, "Gain", 1)};
+%!          @() rgbdXyzToUvz (h, xyz), @() rgbdReadParam (h, "Gain"), @() rgbdWriteParam (h, "Gain", 1), ...
+%!          @() rgbdStart (h), @() rgbdStop (h)};
 %! for k = 1:numel (calls)
 %!   id = "";
 %!   try

@@ -99,8 +99,8 @@ TEST(Registry, AnIndexBeyondTheSensorsIsRefused) {
   runtime::close(objects, all_nodes(), true);
 }
 
-// frame_sync pairs the open's own depth and image nodes; the set remembers whether its last latch
-// delivered anything, for the handles of the set only.
+// frame_sync pairs the open's own depth and image nodes; the set remembers which streams its last latch
+// changed, for the handles of the set only.
 TEST(Registry, FrameSyncPairsTheOpensNodesAndTheSetKeepsItsLatch) {
   SensorObjects objects = runtime::allocate_open(true);
   SensorConfig config;
@@ -109,17 +109,20 @@ TEST(Registry, FrameSyncPairsTheOpensNodesAndTheSetKeepsItsLatch) {
   ASSERT_FALSE(runtime::open_from_config(objects, config, 0).refused);
   EXPECT_TRUE(objects.image->GetFrameSyncCap().IsFrameSyncedWith(*objects.depth));
 
-  EXPECT_FALSE(runtime::last_latch_failed(objects));
-  runtime::note_latch(objects, false);
-  EXPECT_TRUE(runtime::last_latch_failed(objects));
+  // One latch serves the whole set: a sync on either handle moves the other's streams too.
   SensorObjects other = open_depth(1);
-  EXPECT_TRUE(runtime::last_latch_failed(other));  // one latch serves the whole set
-  runtime::note_latch(other, true);
-  EXPECT_FALSE(runtime::last_latch_failed(objects));
+  EXPECT_FALSE(runtime::latched_frame(objects, rgbd::kDepthStream).is_new);  // no latch yet
+  rgbd::LatchRequest request;
+  request.wait = rgbd::kWaitAll;
+  request.context_initialised = true;
+  EXPECT_TRUE(runtime::latch(other, request).latched);
+  EXPECT_TRUE(runtime::latched_frame(objects, rgbd::kDepthStream).is_new);
+  EXPECT_TRUE(runtime::latched_frame(objects, rgbd::kImageStream).is_new);
+  EXPECT_FALSE(runtime::latched_frame(objects, rgbd::kIrStream).present);
   runtime::close(other, all_nodes(), true);
   runtime::close(objects, all_nodes(), true);
-  runtime::note_latch(objects, false);  // a closed open is not looked at
-  EXPECT_FALSE(runtime::last_latch_failed(objects));
+  EXPECT_FALSE(runtime::latch(objects, request).latched);  // a closed open is not looked at
+  EXPECT_FALSE(runtime::latched_frame(objects, rgbd::kDepthStream).present);
 }
 
 // Heap bytes in use after running cycle n times, per cycle, after a warm-up.

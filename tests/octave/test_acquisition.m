@@ -1,0 +1,360 @@
+% Background acquisition (rgbdStart, rgbdStop): every frame for a loop slower than the sensor, drops
+% counted exactly, background recording, sets of two sensors, the thread's end with stop, close,
+% clear and exit, a stalled sensor, and what the host may do while the thread acquires. The
+% simulated sensor is paced at 30 frames per second here, as users meet it.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
+%!function c = all3 ()
+%!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
+%!endfunction
+
+%!function id = error_of (call)
+%!  id = "";
+%!  try
+%!    call ();
+%!  catch err
+%!    id = err.identifier;
+%!  end
+%!endfunction
+
+%!function n = threads ()
+%!  n = numel (dir ("/proc/self/task")) - 2;
+%!endfunction
+
+## body () with the simulated sensors paced (and the faults given), read when a context starts.
+%!function paced (body, faults, sensors)
+%!  if nargin < 2
+%!    faults = "";
+%!  end
+%!  if nargin < 3
+%!    sensors = 1;
+%!  end
+%!  setenv ("RGBD_SIM_PACING", "paced");
+%!  setenv ("RGBD_SIM_FAULTS", faults);
+%!  rgbd_test_sensors (sensors);
+%!  unwind_protect
+%!    body ();
+%!  unwind_protect_cleanup
+%!    setenv ("RGBD_SIM_PACING", "fast");
+%!    unsetenv ("RGBD_SIM_FAULTS");
+%!    rgbd_test_sensors (1);
+%!  end_unwind_protect
+%!endfunction
+
+## Opens a sensor and lets it run a few frames: the simulated sensor prepares its first frames
+## late while its run starts, and skips some there whoever reads it.
+%!function h = open_running (config, index)
+%!  if nargin < 2
+%!    index = 0;
+%!  end
+%!  h = rgbdOpen (config, index);
+%!  for k = 1:10
+%!    rgbdSync (h, struct ("wait", "all"));
+%!  end
+%!endfunction
+
+## Frame IDs of depth, image and IR of the latched set, one row.
+%!function ids = latched_ids (h)
+%!  info = rgbdFrameInfo (h);
+%!  ids = [info.depth.frame_id, info.image.frame_id, info.ir.frame_id];
+%!endfunction
+
+## Syncs with `work` seconds of work per loop for `seconds`; the latched IDs, one row per loop.
+## The first set is left out: the simulated sensor may compose it of frames it rendered one after
+## another as its run settles, some frames apart, before it hands over prepared frames.
+%!function ids = slow_loop (h, work, seconds)
+%!  ids = zeros (0, 3);
+%!  t0 = tic ();
+%!  while toc (t0) < seconds
+%!    assert (rgbdSync (h, struct ("wait", "all")));
+%!    ids(end + 1, :) = latched_ids (h);
+%!    [rgb, depth] = rgbdColor (h);
+%!    pause (work);
+%!  end
+%!  ids = ids(2:end, :);
+%!endfunction
+
+%!function every_frame (all3)
+%!  h = open_running (all3);
+%!  state = rgbdStart (h, struct ("buffer", 150));
+%!  assert ([state.capacity state.dropped], [150 0]);
+%!  ids = slow_loop (h, 0.06, 4);
+%!  info = rgbdFrameInfo (h);
+%!  rgbdClose (h);
+%!  assert (rows (ids) > 40);
+%!  assert (diff (ids), ones (rows (ids) - 1, 3));             # every frame, every stream
+%!  assert (info.acquisition.dropped, 0);
+%!  assert (info.acquisition.buffered > 10);                  # the loop is behind, nothing lost
+%!endfunction
+
+## A 60 ms loop for 4 s after rgbdStart with a buffer of 150 sets gets every frame of each stream.
+%!test
+%! paced (@() every_frame (all3));
+
+%!function drops_counted (all3, overflow)
+%!  h = open_running (all3);
+%!  rgbdStart (h, struct ("buffer", 10, "overflow", overflow));
+%!  ids = slow_loop (h, 0.06, 2);                             # falls behind by more than 10 sets
+%!  while rgbdFrameInfo (h).acquisition.buffered > 0          # then catches up
+%!    rgbdSync (h);
+%!    ids(end + 1, :) = latched_ids (h);
+%!  end
+%!  rgbdSync (h);
+%!  ids(end + 1, :) = latched_ids (h);
+%!  info = rgbdFrameInfo (h);
+%!  rgbdClose (h);
+%!  gaps = diff (ids) - 1;
+%!  assert (all (gaps(:) >= 0));
+%!  # Depth and IR share the sensor's clock; colour, half a period off, may pair with either
+%!  # neighbour of a set, so that its count of lost frames can be one off at an end.
+%!  assert (isequal (sum (gaps(:, [1 3])), repmat (info.acquisition.dropped, 1, 2)), overflow);
+%!  assert (abs (sum (gaps(:, 2)) - info.acquisition.dropped) <= 1, overflow);
+%!  assert (info.acquisition.dropped > 10, overflow);
+%!  if strcmp (overflow, "keep_oldest")
+%!    assert (sum (gaps(1:9, 1)), 0);                         # the first ten sets were kept
+%!  end
+%!endfunction
+
+## With a buffer of 10 sets the loop falls behind: the drops are counted exactly (the frame IDs
+## show the same gaps) under both policies.
+%!test
+%! paced (@() drops_counted (all3, "keep_oldest"));
+%! paced (@() drops_counted (all3, "keep_newest"));
+
+## A recording's frame IDs and timestamps, with the depth maps of its first n frames.
+%!function [ids, t, first] = played (file, n)
+%!  p = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
+%!  ids = zeros (0, 3);
+%!  t = [];
+%!  first = {};
+%!  while rgbdSync (p, struct ("wait", "all"))
+%!    ids(end + 1, :) = latched_ids (p);
+%!    t(end + 1) = rgbdFrameInfo (p).depth.timestamp;
+%!    if numel (first) < n
+%!      [~, first{end + 1}] = rgbdColor (p);
+%!    end
+%!  end
+%!  rgbdClose (p);
+%!endfunction
+
+%!function background_recording (all3, file)
+%!  h = open_running (all3);
+%!  rgbdStart (h, struct ("buffer", 150));
+%!  rgbdRecord (h, file);
+%!  seen = struct ("t", {}, "rgb", {}, "depth", {}, "ir", {});
+%!  t0 = tic ();
+%!  while toc (t0) < 4
+%!    assert (rgbdSync (h));
+%!    info = rgbdFrameInfo (h);
+%!    [rgb, depth] = rgbdColor (h);
+%!    seen(end + 1) = struct ("t", info.depth.timestamp, "rgb", rgb, "depth", depth, "ir", rgbdInfrared (h));
+%!    pause (0.1);
+%!  end
+%!  rgbdRecord (h);
+%!  rgbdClose (h);
+%!  # The file's timestamps start at 0 with its first frame: one of the first loops' frames
+%!  # anchors them on the sensor's clock.
+%!  [ids, t, first] = played (file, 5);
+%!  assert (rows (ids) >= 115, sprintf ("%d frames recorded", rows (ids)));
+%!  assert (diff (ids), ones (rows (ids) - 1, 3));
+%!  anchor = [];
+%!  for k = 1:2
+%!    j = find (cellfun (@(d) isequal (d, seen(k).depth), first), 1);
+%!    if ! isempty (j)
+%!      anchor = seen(k).t - t(j);
+%!      break;
+%!    end
+%!  end
+%!  assert (! isempty (anchor));
+%!  p = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
+%!  matched = 0;
+%!  while rgbdSync (p, struct ("wait", "all"))
+%!    k = find (abs ([seen.t] - anchor - rgbdFrameInfo (p).depth.timestamp) < 1e-4);
+%!    if ! isempty (k)
+%!      [rgb, depth] = rgbdColor (p);
+%!      assert ({rgb, depth, rgbdInfrared(p)}, {seen(k).rgb, seen(k).depth, seen(k).ir});
+%!      matched += 1;
+%!    end
+%!  end
+%!  rgbdClose (p);
+%!  assert (matched >= numel (seen) - 1);                     # the first loop may come before the start
+%!endfunction
+
+## rgbdRecord during acquisition records every set the thread takes, at the sensor's rate, while
+## the loop sleeps 100 ms per iteration: played back, every frame, in order, pixel for pixel.
+%!test
+%! file = [tempname() ".oni"];
+%! cleanup = onCleanup (@() unlink (file));
+%! paced (@() background_recording (all3, file));
+
+%!function two_sensors ()
+%!  h0 = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 0);
+%!  h1 = open_running (struct ("depth_node", struct ()), 1);
+%!  rgbdStart (h1);                                           # the whole set, from either handle
+%!  assert (error_of (@() rgbdStart (h0)), "rgbd:alreadyAcquiring");
+%!  assert (error_of (@() rgbdOpen (struct ("ir_node", struct ()), 1)), "rgbd:acquiring");
+%!  ids = zeros (0, 3);
+%!  for k = 1:31
+%!    assert (rgbdSync (h0));
+%!    a = rgbdFrameInfo (h0);
+%!    b = rgbdFrameInfo (h1);
+%!    assert (isequal (a.acquisition.capacity, b.acquisition.capacity, 60));
+%!    ids(end + 1, :) = [a.depth.frame_id a.image.frame_id b.depth.frame_id];
+%!    pause (0.05);
+%!  end
+%!  rgbdClose (h1);                                           # closing one handle stops the set's thread
+%!  assert (rgbdFrameInfo (h0).acquisition, []);
+%!  rgbdClose (h0);
+%!  assert (diff (ids(2:end, :)), ones (29, 3));             # the first set as in slow_loop
+%!endfunction
+
+## A set of two sensors: one thread, one buffer, every frame of both sensors.
+%!test
+%! paced (@two_sensors, "", 2);
+
+## Leaving the host while acquiring and recording completes the file.
+%!test
+%! rgbd_test_sensors (1);
+%! file = [tempname() ".oni"];
+%! cleanup = onCleanup (@() unlink (file));
+%! script = sprintf (["setenv ('RGBD_SIM_PACING', 'paced'); h = rgbdOpen (struct ('depth_node', struct ())); " ...
+%!                    "rgbdStart (h); rgbdRecord (h, '%s'); pause (0.5); exit (0)"], file);
+%! octave = fullfile (OCTAVE_HOME (), "bin", "octave-cli");
+%! [status, out] = system (sprintf ("'%s' --no-init-file --quiet --path '%s' --eval \"%s\" 2>&1", ...
+%!                                  octave, fileparts (which ("rgbdOpen")), script));
+%! assert (status, 0, out);
+%! p = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
+%! n = 0;
+%! while rgbdSync (p, struct ("wait", "all"))
+%!   n += 1;
+%! end
+%! rgbdClose (p);
+%! assert (n >= 10, sprintf ("%d frames", n));
+
+%!function stalled ()
+%!  h = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()));
+%!  rgbdStart (h);
+%!  n = 0;
+%!  while rgbdSync (h)
+%!    n += 1;
+%!  end
+%!  for wait = {"both", "all"}
+%!    t0 = tic ();
+%!    assert (rgbdSync (h, struct ("wait", wait{1})), false);   # waits its timeout, then gives up
+%!    assert (toc (t0) > 1.8 && toc (t0) < 3);
+%!  end
+%!  info = rgbdFrameInfo (h);
+%!  assert (any ([info.depth.frame_id info.image.frame_id] == 3));   # the last set the sensor made
+%!  assert ([info.depth.is_new info.image.is_new info.acquisition.stalled], [false false true]);
+%!  [rgb, depth] = rgbdColor (h);
+%!  assert (any (rgb(:)) && any (depth(:)));
+%!  rgbdStop (h);                                             # still running, and stops cleanly
+%!  rgbdClose (h);
+%!  assert (n <= 3);
+%!endfunction
+
+## A sensor that stops delivering (frame 3 is its last): rgbdSync returns false after its
+## timeout, rgbdFrameInfo says stalled with the last frames latched, and acquisition goes on.
+%!test
+%! paced (@stalled, "stall_after=3");
+
+%!function host_calls_while_acquiring (all3)
+%!  h = rgbdOpen (all3);
+%!  rgbdSync (h, struct ("wait", "all"));
+%!  [~, depth] = rgbdColor (h);
+%!  xyz = rgbdUvzToXyz (h, depth);
+%!  uvz = rgbdXyzToUvz (h, xyz);
+%!  rgbdStart (h, struct ("adjust_view_point", 0));
+%!  for k = 1:20
+%!    assert (rgbdReadParam (h, "Gain"), 50);
+%!    rgbdWriteParam (h, "Gain", 50);
+%!    assert (rgbdUvzToXyz (h, depth), xyz);                  # the same conversion as before
+%!    assert (rgbdXyzToUvz (h, xyz), uvz);
+%!    assert (rgbdSync (h, struct ("adjust_view_point", 0)));  # the view point rgbdStart set
+%!  end
+%!  assert (error_of (@() rgbdSync (h, struct ("adjust_view_point", 1))), "rgbd:acquiring");
+%!  assert (rgbdSync (h));                                    # acquisition goes on
+%!  rgbdClose (h);
+%!endfunction
+
+## Property reads and writes and the sensor's conversions during acquisition give what they give
+## without it; a view point change is refused and leaves acquisition running.
+%!test
+%! paced (@() host_calls_while_acquiring (all3));
+
+## Options are checked before anything starts; a buffer beyond the memory there is is refused.
+%!test
+%! rgbd_test_sensors (1);
+%! h = rgbdOpen (struct ("depth_node", struct ()));
+%! bad = {struct("buffers", 10), struct("buffer", 0), struct("buffer", 1.5), struct("buffer", -1), ...
+%!        struct("buffer", NaN), struct("buffer", "10"), struct("overflow", "drop"), struct("overflow", 1), ...
+%!        struct("buffer", {1, 2}), 42, "buffer"};
+%! for k = 1:numel (bad)
+%!   assert ({k, error_of(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
+%! end
+%! assert (error_of (@() rgbdStart (h, struct ("buffer", 1e8))), "rgbd:outOfMemory");
+%! assert (rgbdFrameInfo (h).acquisition, []);
+%! state = rgbdStart (h, struct ("buffer", 1, "overflow", "keep_newest"));
+%! assert ([state.capacity, state.bytes > 3 * 640 * 480 * 2], [1 1]);
+%! assert (rgbdSync (h));
+%! rgbdStop (h);
+%! rgbdClose (h);
+%! n = rgbdOpen (struct ());
+%! assert (error_of (@() rgbdStart (n)), "rgbd:noMapNode");
+%! rgbdClose (n);
+%! evalc ('failed = rgbdOpen ("/no/such/file.xml");');
+%! assert (error_of (@() rgbdStart (failed)), "rgbd:noMapNode");
+%! rgbdClose (failed);
+
+## A recording is read through the buffer too: every frame once, then false at its end, at once.
+%!test
+%! p = rgbdOpen (regexprep (rgbd_test_path ("recording"), "xml$", "oni"), struct ("repeat", 0, "playback_speed", 0));
+%! rgbdStart (p, struct ("buffer", 4));
+%! ids = [];
+%! while rgbdSync (p)
+%!   ids(end + 1) = rgbdFrameInfo (p).depth.frame_id;
+%! end
+%! t0 = tic ();
+%! assert (rgbdSync (p), false);
+%! assert (toc (t0) < 1);
+%! assert (ids, 1:30);
+%! rgbdClose (p);
+
+## rgbdStop, rgbdClose and clearing the plug-ins (clear functions, clear all; MATLAB's clear mex
+## takes the same path) stop the thread and join it: the process has as many threads as before;
+## the sensor then works without acquisition. Clearing also clears this file's helpers: it comes
+## last and checks inline.
+%!test
+%! rgbd_test_sensors (1);
+%! all3 = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
+%! h = rgbdOpen (all3);
+%! rgbdSync (h);
+%! before = threads ();
+%! rgbdStart (h, struct ("buffer", 2));
+%! assert (threads (), before + 1);
+%! rgbdSync (h);
+%! rgbdStop (h);
+%! assert (threads (), before);
+%! assert (rgbdFrameInfo (h).acquisition, []);
+%! assert (rgbdSync (h, struct ("wait", "all")));
+%! lastwarn ("");
+%! evalc ("rgbdStop (h);");
+%! [~, id] = lastwarn ();
+%! assert (id, "rgbd:notAcquiring");
+%! rgbdStart (h, struct ("buffer", 2));
+%! rgbdClose (h);
+%! assert (threads (), before);
+%! h = rgbdOpen (all3);
+%! rgbdStart (h, struct ("buffer", 2));
+%! clear functions
+%! assert (numel (dir ("/proc/self/task")) - 2, before);
+%! setenv ("RGBD_TEST_THREADS", num2str (before));   # clear all clears every variable
+%! h = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()));
+%! rgbdStart (h, struct ("buffer", 2));
+%! clear all
+%! assert (numel (dir ("/proc/self/task")) - 2, str2double (getenv ("RGBD_TEST_THREADS")));
+%! unsetenv ("RGBD_TEST_THREADS");
+%! h = rgbdOpen (struct ("depth_node", struct ()));
+%! assert (rgbdSync (h));
+%! rgbdClose (h);

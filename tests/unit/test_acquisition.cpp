@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Background acquisition: the ring of frame sets on its own, then the runtime's thread against the
+// simulated sensor, with the host thread latching, reading frames, reading properties and
+// converting points while the thread updates the context. Built and run under ThreadSanitizer too.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame_ring.hpp"
+#include "sensor_runtime.hpp"
+
+namespace {
+
+using rgbd::FrameRing;
+using rgbd::LatchedFrame;
+using rgbd::SensorObjects;
+namespace runtime = rgbd::runtime;
+using namespace std::chrono_literals;
+
+const bool environment_set = [] {
+  setenv("OPEN_NI_INSTALL_PATH", RGBD_OPENNI_PREFIX, 1);
+  setenv("RGBD_SIM_SENSORS", "2", 1);
+  setenv("RGBD_SIM_PACING", "fast", 1);
+  return true;
+}();
+
+// ---- The ring alone ----
+
+// A producer of `sets` numbered sets against a consumer that pops until the producer is done:
+// every set is either delivered, in order and intact, or counted as dropped; none twice.
+void hammer(FrameRing::Overflow overflow, std::size_t capacity, std::uint32_t sets) {
+  FrameRing ring;
+  ASSERT_TRUE(ring.allocate(capacity, {256, 64}, overflow));
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    for (std::uint32_t id = 1; id <= sets; ++id) {
+      rgbd::Slot* slot = ring.begin_write();
+      if (slot == nullptr) continue;
+      for (rgbd::SlotFrame& frame : slot->frames) {
+        frame.frame_id = id;
+        frame.data_size = 64;
+        std::memset(frame.data, int(id & 0xff), 64);
+      }
+      ring.commit();
+    }
+    done = true;
+    ring.end();
+  });
+  std::uint32_t last = 0, delivered = 0;
+  while (ring.pop(1s) == FrameRing::PopResult::kLatched || !done) {
+    const rgbd::Slot& slot = ring.latched();
+    if (slot.frames[0].frame_id == last) continue;  // a pop that timed out keeps the latched set
+    ASSERT_GT(slot.frames[0].frame_id, last);
+    last = slot.frames[0].frame_id;
+    delivered += 1;
+    for (const rgbd::SlotFrame& frame : slot.frames) {
+      ASSERT_EQ(frame.frame_id, last);
+      ASSERT_EQ(frame.data[0], (last & 0xff));
+      ASSERT_EQ(frame.data[63], (last & 0xff));
+    }
+  }
+  producer.join();
+  const FrameRing::Counts counts = ring.counts();
+  EXPECT_EQ(delivered + counts.dropped, sets);
+  EXPECT_EQ(counts.buffered, 0u);
+}
+
+TEST(Ring, EverySetIsDeliveredInOrderOrCountedAsDropped) {
+  hammer(FrameRing::Overflow::kKeepOldest, 4, 20000);
+  hammer(FrameRing::Overflow::kKeepNewest, 4, 20000);
+  hammer(FrameRing::Overflow::kKeepOldest, 1, 5000);
+}
+
+// Which sets a full ring keeps: the oldest ones, or the newest; the drops are counted exactly.
+TEST(Ring, OverflowPoliciesKeepTheirEnd) {
+  struct Case {
+    FrameRing::Overflow overflow;
+    std::vector<std::uint32_t> kept;
+  };
+  for (const Case& c : {Case{FrameRing::Overflow::kKeepOldest, {1, 2, 3}},
+                        Case{FrameRing::Overflow::kKeepNewest, {8, 9, 10}}}) {
+    FrameRing ring;
+    ASSERT_TRUE(ring.allocate(3, {16}, c.overflow));
+    for (std::uint32_t id = 1; id <= 10; ++id) {
+      if (rgbd::Slot* slot = ring.begin_write()) {
+        slot->frames[0].frame_id = id;
+        ring.commit();
+      }
+    }
+    EXPECT_EQ(ring.counts().dropped, 7u);
+    std::vector<std::uint32_t> kept;
+    while (ring.pop(0s) == FrameRing::PopResult::kLatched) kept.push_back(ring.latched().frames[0].frame_id);
+    EXPECT_EQ(kept, c.kept);
+    ring.close();
+    EXPECT_EQ(ring.pop(1s), FrameRing::PopResult::kClosed);  // at once
+  }
+}
+
+// ---- The runtime's thread against the simulated sensor ----
+
+int process_threads() {
+  int n = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks)) n += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return n;
+}
+
+rgbd::NodeFlags all_nodes() { return rgbd::NodeFlags{true, true, true, true, true, true}; }
+
+struct Open {
+  SensorObjects objects;
+  rgbd::NodeFlags flags;
+};
+
+Open open_sensor(int index, int width = 320) {
+  Open open;
+  open.objects = runtime::allocate_open(index == 0);
+  rgbd::SensorConfig config;
+  config.depth.requested = config.image.requested = true;
+  config.depth.settings.width = config.image.settings.width = width;
+  config.depth.settings.height = config.image.settings.height = width * 3 / 4;
+  const rgbd::OpenOutcome outcome = runtime::open_from_config(open.objects, config, index);
+  EXPECT_FALSE(outcome.refused) << outcome.message;
+  open.flags = outcome.flags;
+  return open;
+}
+
+rgbd::LatchRequest all_wait() {
+  rgbd::LatchRequest request;
+  request.wait = rgbd::kWaitAll;
+  request.context_initialised = true;
+  return request;
+}
+
+rgbd::AcquisitionSettings buffer_of(std::int64_t sets) {
+  rgbd::AcquisitionSettings settings;
+  settings.buffer = sets;
+  return settings;
+}
+
+// Two sensors of one set: every latched set holds a frame of each stream of both, in order, while
+// the host reads its frames, properties and points at the same time as the thread updates.
+TEST(Acquisition, TheHostWorksOnTheSetWhileTheThreadAcquires) {
+  Open first = open_sensor(0), second = open_sensor(1);
+  rgbd::AcquisitionStatus status;
+  ASSERT_TRUE(runtime::start_acquisition(first.objects, buffer_of(8), &status).ok);
+  EXPECT_EQ(status.capacity, 8);
+  EXPECT_GT(status.bytes, 8 * 2 * (320 * 240 * 5));
+  EXPECT_EQ(runtime::acquisition_threads(), 1);
+  EXPECT_STREQ(runtime::start_acquisition(second.objects, {}, nullptr).error_id, "rgbd:alreadyAcquiring");
+
+  std::uint32_t last = 0;
+  for (int k = 0; k < 200; ++k) {
+    ASSERT_TRUE(runtime::latch(k % 2 ? first.objects : second.objects, all_wait()).latched);
+    const LatchedFrame depth = runtime::latched_frame(first.objects, rgbd::kDepthStream);
+    const LatchedFrame image = runtime::latched_frame(first.objects, rgbd::kImageStream);
+    const LatchedFrame other = runtime::latched_frame(second.objects, rgbd::kDepthStream);
+    ASSERT_TRUE(depth.is_new && image.is_new && other.is_new);
+    ASSERT_GT(depth.frame_id, last);
+    last = depth.frame_id;
+    ASSERT_EQ(depth.width, 320);
+    ASSERT_EQ(depth.data_size, 320u * 240 * 2);
+    std::vector<unsigned char> copy(static_cast<const unsigned char*>(image.data),
+                                    static_cast<const unsigned char*>(image.data) + image.data_size);
+    void* token = runtime::lock_context(first.objects);
+    XnUInt64 gain = 0;
+    EXPECT_EQ(xnGetIntProperty(first.objects.depth->GetHandle(), "Gain", &gain), XN_STATUS_OK);
+    XnPoint3D point = {160, 120, 1000}, world = {};
+    EXPECT_EQ(first.objects.depth->ConvertProjectiveToRealWorld(1, &point, &world), XN_STATUS_OK);
+    runtime::unlock_context(token);
+  }
+  ASSERT_TRUE(runtime::acquisition_status(first.objects, &status).ok);
+  EXPECT_TRUE(status.acquiring);
+  EXPECT_LE(status.buffered, 8);
+
+  rgbd::CallOutcome pending;
+  EXPECT_TRUE(runtime::stop_acquisition(second.objects, &pending));
+  EXPECT_TRUE(pending.ok);
+  EXPECT_FALSE(runtime::stop_acquisition(second.objects, nullptr));
+  EXPECT_EQ(runtime::acquisition_threads(), 0);
+  EXPECT_TRUE(runtime::latch(first.objects, all_wait()).latched);  // back to the host's own waits
+  runtime::close(second.objects, second.flags, true);
+  runtime::close(first.objects, first.flags, true);
+}
+
+// Closing a handle of an acquiring set joins the thread first; start/stop cycles leave no thread.
+TEST(Acquisition, CloseAndStopLeaveNoThread) {
+  Open warm = open_sensor(0);  // OpenNI's own threads of a context exist from here
+  const int threads_before = process_threads();
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    ASSERT_TRUE(runtime::start_acquisition(warm.objects, buffer_of(2), nullptr).ok);
+    runtime::latch(warm.objects, all_wait());
+    ASSERT_TRUE(runtime::stop_acquisition(warm.objects, nullptr));
+  }
+  EXPECT_EQ(process_threads(), threads_before);
+  runtime::close(warm.objects, warm.flags, true);
+
+  Open open = open_sensor(0);
+  ASSERT_TRUE(runtime::start_acquisition(open.objects, buffer_of(3), nullptr).ok);
+  EXPECT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+  runtime::close(open.objects, open.flags, true);
+  EXPECT_EQ(runtime::acquisition_threads(), 0);
+  EXPECT_FALSE(runtime::is_live(open.objects));
+}
+
+// A sensor that delivers nothing for longer than OpenNI's wait timeout (here: the context lock
+// held by the host): the latch returns false, the state says stalled, and the frames flow again
+// once the sensor delivers.
+TEST(Acquisition, StallAndRecovery) {
+  Open open = open_sensor(0);
+  ASSERT_TRUE(runtime::start_acquisition(open.objects, buffer_of(2), nullptr).ok);
+  ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+  {
+    void* token = runtime::lock_context(open.objects);
+    while (runtime::latch(open.objects, all_wait()).latched) {  // drains the ring
+    }
+    const std::uint32_t stalled_at = runtime::latched_frame(open.objects, rgbd::kDepthStream).frame_id;
+    EXPECT_FALSE(runtime::latched_frame(open.objects, rgbd::kDepthStream).is_new);
+    rgbd::AcquisitionStatus status;
+    runtime::acquisition_status(open.objects, &status);
+    EXPECT_TRUE(status.stalled);
+    runtime::unlock_context(token);
+    ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+    EXPECT_GT(runtime::latched_frame(open.objects, rgbd::kDepthStream).frame_id, stalled_at);
+  }
+  runtime::close(open.objects, open.flags, true);
+}
+
+// A fault inside the thread (a frame larger than its slots) is recorded, raised by the next latch
+// with an rgbd: identifier, and ends acquisition; the set then works without it.
+TEST(Acquisition, AFaultInTheThreadIsRaisedByTheNextCall) {
+  Open open = open_sensor(0);
+  ASSERT_TRUE(runtime::start_acquisition(open.objects, buffer_of(2), nullptr).ok);
+  {
+    void* token = runtime::lock_context(open.objects);
+    XnMapOutputMode large = {640, 480, 30};
+    ASSERT_EQ(open.objects.depth->SetMapOutputMode(large), XN_STATUS_OK);
+    runtime::unlock_context(token);
+  }
+  rgbd::LatchOutcome outcome;
+  for (int k = 0; k < 50 && outcome.call.ok; ++k) outcome = runtime::latch(open.objects, all_wait());
+  EXPECT_FALSE(outcome.call.ok);
+  EXPECT_STREQ(outcome.call.error_id, "rgbd:acquisitionFailed");
+  EXPECT_EQ(runtime::acquisition_threads(), 0);
+  rgbd::AcquisitionStatus status;
+  EXPECT_TRUE(runtime::acquisition_status(open.objects, &status).ok);
+  EXPECT_FALSE(status.acquiring);
+  EXPECT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+  EXPECT_EQ(runtime::latched_frame(open.objects, rgbd::kDepthStream).width, 640);
+  runtime::close(open.objects, open.flags, true);
+}
+
+// A set without map streams has nothing to acquire, and its latch latches nothing.
+TEST(Acquisition, NothingToAcquireWithoutAMapStream) {
+  SensorObjects objects = runtime::allocate_open(true);
+  rgbd::SensorConfig none;
+  ASSERT_FALSE(runtime::open_from_config(objects, none, 0).refused);
+  EXPECT_STREQ(runtime::start_acquisition(objects, {}, nullptr).error_id, "rgbd:noMapNode");
+  EXPECT_FALSE(runtime::latch(objects, all_wait()).latched);
+  runtime::close(objects, all_nodes(), true);
+}
+
+// A buffer beyond the system's memory is refused and nothing starts.
+TEST(Acquisition, ABufferBeyondMemoryIsRefused) {
+  Open open = open_sensor(0, 640);
+  const rgbd::CallOutcome outcome = runtime::start_acquisition(open.objects, buffer_of(100000000), nullptr);
+  EXPECT_STREQ(outcome.error_id, "rgbd:outOfMemory");
+  EXPECT_EQ(runtime::acquisition_threads(), 0);
+  rgbd::AcquisitionStatus status;
+  runtime::acquisition_status(open.objects, &status);
+  EXPECT_FALSE(status.acquiring);
+  runtime::close(open.objects, open.flags, true);
+}
+
+}  // namespace
