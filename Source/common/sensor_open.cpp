@@ -330,6 +330,7 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
     return outcome;
   }
   take_existing_nodes(context, objects, outcome.flags);
+  recording::note_playback(context);
   // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
   // there would latch the first recorded stream alone and leave it one frame ahead of the others
   // for the whole playback.
@@ -365,6 +366,7 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
   set.player.SetRepeat(settings.repeat ? TRUE : FALSE);
   set.player.SetPlaybackSpeed(settings.speed);
   take_existing_nodes(set.context, objects, outcome.flags);
+  recording::note_playback(set.context);
   // No wait here: a wait for any stream's first frame would latch one stream a frame ahead of the
   // others, and the caller's first wait would then never see that stream's first frame.
   return outcome;

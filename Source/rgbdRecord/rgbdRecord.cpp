@@ -4,6 +4,7 @@
 //   rgbdRecord(handle, file)            starts recording to file (which must not exist yet)
 //   rgbdRecord(handle, file, options)   options.overwrite: 1 replaces an existing file
 //   rgbdRecord(handle)                  stops recording; so does rgbdRecord(handle, [])
+//   rgbdRecord(handle, next_file)       while recording: switches to next_file between two frames
 #include <string>
 
 #include "mex_glue.hpp"
@@ -46,9 +47,8 @@ void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
 
     if (stopping) {
       if (nrhs == 3) throw Error("rgbd:tooManyInputs", "options are given only when a recording starts.");
-      if (!runtime::stop_recording(handle.objects)) {
-        mexWarnMsgIdAndTxt("rgbd:notRecording", "this sensor is not recording; nothing was stopped.");
-      }
+      const RecordingOutcome stopped = runtime::stop_recording(handle.objects);
+      if (stopped.warning_id[0] != '\0') warn(stopped.warning_id, stopped.warning);
       return;
     }
 
@@ -56,5 +56,6 @@ void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
     const bool overwrite = nrhs == 3 && read_overwrite(prhs[2]);
     const RecordingOutcome outcome = runtime::start_recording(handle.objects, path.c_str(), overwrite);
     if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
+    if (outcome.warning_id[0] != '\0') warn(outcome.warning_id, outcome.warning);
   });
 }

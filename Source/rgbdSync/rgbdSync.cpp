@@ -114,6 +114,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (handle.context_initialised && context != nullptr) {
       latched = wait_and_latch(context, options.wait);
       runtime::note_latch(o, latched);
+      const RecordingOutcome recording = runtime::after_latch(o);
+      if (!recording.ok) warn(recording.error_id, recording.message);
     }
     if (nlhs >= 1) plhs[0] = mxCreateLogicalScalar(latched);
   });

@@ -142,7 +142,6 @@
 %!   {h, "x.oni", struct("overwrit", 1)},          "rgbd:invalidOptions"
 %!   {h, "x.oni", struct("overwrite", "yes")},     "rgbd:invalidOptions"
 %!   {h, [], struct()},                            "rgbd:tooManyInputs"
-%!   {other, fullfile(folder, "second.oni")},      "rgbd:alreadyRecording"
 %!   {empty, fullfile(folder, "none.oni")},        "rgbd:noMapNode"
 %! };
 %! for k = 1:rows (bad)
