@@ -185,6 +185,15 @@ bool is_played(const FileIdentity& file) {
   return false;
 }
 
+// True when some recording (of any process) holds its lock on the file at path.
+bool locked_by_a_recording(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
 // Refuses a path that names something other than a file this call may write.
 RecordingOutcome check_destination(const char* path, bool overwrite, bool& exists) {
   struct stat status;
@@ -202,7 +211,7 @@ RecordingOutcome check_destination(const char* path, bool overwrite, bool& exist
   }
   if (S_ISDIR(status.st_mode)) return refuse("rgbd:cannotWrite", quoted(path) + " is a folder, not a file.");
   const FileIdentity file{status.st_dev, status.st_ino};
-  if (recording::is_being_written(path) || is_played(file)) {
+  if (recording::is_being_written(path) || is_played(file) || (S_ISREG(status.st_mode) && locked_by_a_recording(path))) {
     return refuse("rgbd:fileInUse", quoted(path) + " is being recorded or played back by an open sensor; close "
                                                    "that sensor or stop its recording first.");
   }

@@ -291,7 +291,7 @@
 %!       end
 %!       rgbdClose (p);
 %!     end
-%!     assert (numel (back), 12, pacing{1});
+%!     assert (numel (back) == 12, pacing{1});
 %!     assert (isequal (back, live), pacing{1});
 %!   end
 %! unwind_protect_cleanup
