@@ -10,6 +10,7 @@
 %
 % Recording
 %   rgbdRecord             - Record a sensor's frames to an .oni file (rgbdOpen plays it back).
+%   rgbdRepairRecording    - Playable copy of a recording that was never finished.
 %
 % Frames
 %   rgbdSync               - Wait for new frames and latch them (optionally align depth to colour).

@@ -79,7 +79,7 @@ DESC
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
   echo "Opening and closing"
-  echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
+  echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord rgbdRepairRecording"
   echo "Frames"
   echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
   echo "Coordinates"
