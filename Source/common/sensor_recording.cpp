@@ -11,10 +11,8 @@
 
 #include <XnCodecIDs.h>
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <string>
 
 #include "recording_check.hpp"
+#include "recording_space.hpp"
 #include "sensor_runtime.hpp"
 
 namespace rgbd {
@@ -49,10 +48,6 @@ bool identify(const char* path, FileIdentity& identity) {
 constexpr std::uint64_t kUpdatesPerCheck = 2;
 // Room for what an update writes besides frames (property changes) and for rounding.
 constexpr std::uint64_t kSlack = 64 * 1024;
-// The recorder completes a file with an end record and, per node, a node-removed record and a seek
-// table of 20 bytes per frame (and one empty entry), each record with a 28-byte header.
-constexpr std::uint64_t kRecordHeader = 28;
-constexpr std::uint64_t kSeekEntry = 20;
 
 struct Recording {
   xn::Recorder recorder;
@@ -60,13 +55,12 @@ struct Recording {
   FileIdentity file;
   xn::Context* context = nullptr;
   int fd = -1;                       // holds the advisory lock; reserves space past the file's end
+  FileReserve reserve{-1};
   std::uint64_t size = 0;            // the file's size after the last update
-  std::uint64_t reserved_to = 0;     // bytes allocated from the start of the file
   std::uint64_t frame_set_bound = 0; // the most one update can write
   std::uint64_t updates = 0;         // updates seen, an upper bound of the frames per node
   unsigned nodes = 0;
   bool wrote_frames = false;
-  bool reserve_in_file = true;       // false where the file system cannot allocate ahead
 
   // The recorder is released (and the file completed) before this, by complete().
   ~Recording() {
@@ -107,53 +101,18 @@ RecordingOutcome refuse(const char* error_id, const std::string& message) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::uint64_t completion_bound(const Recording& r, std::uint64_t updates) {
-  return kRecordHeader + r.nodes * (2 * kRecordHeader + kSeekEntry * (updates + 1));
-}
-
-// Free bytes for an unprivileged writer on the file system of fd.
-std::uint64_t free_space(int fd) {
-  struct statvfs vfs;
-  if (fstatvfs(fd, &vfs) != 0) return ~std::uint64_t(0);
-  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-}
-
 // Makes sure the file can take the next updates' frames and its completion without a failed write.
 bool reserve_ahead(Recording& r) {
-  const std::uint64_t ahead = kUpdatesPerCheck * r.frame_set_bound + completion_bound(r, r.updates + kUpdatesPerCheck) + kSlack;
-  const std::uint64_t needed = r.size + ahead;
-  if (r.reserve_in_file) {
-    if (needed <= r.reserved_to) return true;
-    // A few frame sets at a time, fewer when the disk has no more.
-    for (const std::uint64_t target : {needed + 4 * r.frame_set_bound, needed}) {
-      if (fallocate(r.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(r.reserved_to),
-                    static_cast<off_t>(target - r.reserved_to)) == 0) {
-        r.reserved_to = target;
-        return true;
-      }
-      if (errno == EOPNOTSUPP || errno == ENOSYS) {
-        r.reserve_in_file = false;
-        break;
-      }
-    }
-    if (r.reserve_in_file) return false;
-  }
-  return free_space(r.fd) >= ahead;
-}
-
-// Gives back what was reserved past the file's end.
-void trim(const Recording& r) {
-  struct stat status;
-  if (fstat(r.fd, &status) != 0) return;
-  // Growing by a byte and shrinking back drops the blocks past the end on every file system.
-  if (ftruncate(r.fd, status.st_size + 1) == 0 && ftruncate(r.fd, status.st_size) != 0) return;
+  const std::uint64_t ahead = kUpdatesPerCheck * r.frame_set_bound +
+                              recording_completion_bytes(r.nodes, r.updates + kUpdatesPerCheck) + kSlack;
+  return r.reserve.ensure(r.size + ahead, 4 * r.frame_set_bound, r.size);
 }
 
 // Releases OpenNI's recorder (which completes the file) and then the lock and the reservation.
 // True when the file holds frames; a file without any cannot be played and is removed.
 bool complete(Recording* r) {
   r->recorder.Release();
-  trim(*r);
+  r->reserve.trim();
   const bool kept = r->wrote_frames;
   if (!kept) unlink(r->path.c_str());
   delete r;  // closes the descriptor, and so releases the lock
@@ -260,6 +219,7 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
   if (fd < 0) return refuse("rgbd:cannotWrite", "cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
   recording->fd = fd;
+  recording->reserve = FileReserve(fd);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     recording.reset();
     if (!exists) unlink(path);
@@ -267,7 +227,7 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
                                                    "stop that first or choose another file.");
   }
   const std::uint64_t start_needs = kUpdatesPerCheck * recording->frame_set_bound + kSlack * 2;
-  if (free_space(fd) < start_needs) {
+  if (recording->reserve.free_space() < start_needs) {
     recording.reset();
     if (!exists) unlink(path);
     return refuse("rgbd:recordingFailed", "the disk of " + quoted(path) + " has less free space than recording needs to "
