@@ -54,7 +54,8 @@
 ## A disk that fills while recording: the recording stops cleanly at once with the warning
 ## rgbd:recordingFailed (the disk is full, the frames the file holds), the sensor keeps running
 ## with true syncs and new frames, every way of stopping afterwards leaves the process running to
-## its end, and the file plays every frame it says it holds. Depth alone on a 3 MB disk that the
+## its end, and the file plays every frame it says it holds (paced runs use rgbdSync's default
+## wait, 'both', whose first wait records the streams that are new). Depth alone on a 3 MB disk that the
 ## recording fills itself; depth, colour and IR on a 12 MB disk that another writer fills.
 %!test
 %! if (! can_mount)
@@ -108,8 +109,11 @@
 %!         held = str2double (regexp (warned{1}, "(\\d+) depth", "tokens", "once"));
 %!         assert (held >= 1, [what ": " warned{1}]);
 %!         if (l == 2)
+%!           ## 'all' syncs record whole frame sets; the first wait of 'both' records what is new.
 %!           counts = str2double (regexp (warned{1}, "(\\d+) depth, (\\d+) image and (\\d+) IR", "tokens", "once"));
-%!           assert (isequal (counts(:)', [held held held]), [what ": " warned{1}]);
+%!           spread = max (counts) - min (counts);
+%!           assert (spread == 0 || (spread == 1 && strcmp (pacing{1}, "paced")), [what ": " warned{1}]);
+%!           held = min (counts);
 %!         end
 %!         assert (frames_in (file) == held, what);
 %!       unwind_protect_cleanup
