@@ -16,11 +16,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "recording_check.hpp"
@@ -51,7 +54,8 @@ constexpr std::uint64_t kSlack = 64 * 1024;
 
 struct Recording {
   xn::Recorder recorder;
-  std::string path;
+  std::string path;      // as given, for messages
+  std::string absolute;  // for what is done to the file later, whatever the current folder then
   FileIdentity file;
   xn::Context* context = nullptr;
   int fd = -1;                       // holds the advisory lock; reserves space past the file's end
@@ -67,6 +71,13 @@ struct Recording {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// Guards the tables below: the updates of a set may run on its acquisition thread while the host
+// thread starts or stops recordings of other sets. Recursive: the entry points call each other.
+std::recursive_mutex& guard() {
+  static auto* instance = new std::recursive_mutex;
+  return *instance;
+}
 
 // The recordings of live opens, by the open's depth generator object (unique per open, never
 // reused). Never destroyed, like the runtime's registry: nothing may call into OpenNI at exit.
@@ -114,7 +125,8 @@ bool complete(Recording* r) {
   r->recorder.Release();
   r->reserve.trim();
   const bool kept = r->wrote_frames;
-  if (!kept) unlink(r->path.c_str());
+  FileIdentity now;
+  if (!kept && identify(r->absolute.c_str(), now) && now == r->file) unlink(r->absolute.c_str());
   delete r;  // closes the descriptor, and so releases the lock
   return kept;
 }
@@ -248,6 +260,8 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
   }
   if (status == XN_STATUS_OK) {
     identify(path, recording->file);
+    char absolute[PATH_MAX];
+    recording->absolute = realpath(path, absolute) != nullptr ? absolute : path;
     made = std::move(recording);
     return {};
   }
@@ -299,6 +313,7 @@ RecordingOutcome start(const SensorObjects& objects, const char* path, bool over
 namespace recording {
 
 void stop_for(const xn::DepthGenerator* open_key) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   auto& all = recordings();
   const auto found = all.find(open_key);
   if (found == all.end()) return;
@@ -308,6 +323,7 @@ void stop_for(const xn::DepthGenerator* open_key) {
 }
 
 bool is_being_written(const char* path) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   FileIdentity file;
   if (!identify(path, file)) return false;
   for (const auto& entry : recordings()) {
@@ -317,6 +333,7 @@ bool is_being_written(const char* path) {
 }
 
 void after_update(xn::Context& context) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   auto& all = recordings();
   for (auto it = all.begin(); it != all.end();) {
     Recording* r = it->second;
@@ -340,11 +357,11 @@ void after_update(xn::Context& context) {
     }
     // The disk is full: the file is completed now, into the space still reserved for it.
     it = all.erase(it);
-    const std::string path = r->path;
+    const std::string path = r->path, absolute = r->absolute;
     const bool kept = complete(r);
     std::string& failure = failures()[&context];
     if (!failure.empty()) continue;
-    const std::string held = kept ? frames_held(path.c_str()) : "";
+    const std::string held = kept ? frames_held(absolute.c_str()) : "";
     failure = "the disk of " + quoted(path) + " is full: the recording stopped there" +
               (kept ? ", and the file is complete and playable with " + (held.empty() ? "its frames" : held)
                     : " before it held any frame, and the file was removed") +
@@ -353,6 +370,7 @@ void after_update(xn::Context& context) {
 }
 
 void note_playback(xn::Context& context) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   xn::NodeInfoList players;
   if (context.EnumerateExistingNodes(players, XN_NODE_TYPE_PLAYER) != XN_STATUS_OK) return;
   for (xn::NodeInfoList::Iterator it = players.Begin(); it != players.End(); ++it) {
@@ -374,6 +392,7 @@ void note_playback(xn::Context& context) {
 }
 
 void forget_playback(const xn::Context* context) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   auto range = played_files().equal_range(context);
   for (auto it = range.first; it != range.second; ++it) close(it->second.fd);
   played_files().erase(range.first, range.second);
@@ -385,6 +404,7 @@ void forget_playback(const xn::Context* context) {
 namespace runtime {
 
 RecordingOutcome start_recording(const SensorObjects& objects, const char* path, bool overwrite) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   try {
     return start(objects, path, overwrite);
   } catch (...) {
@@ -393,6 +413,7 @@ RecordingOutcome start_recording(const SensorObjects& objects, const char* path,
 }
 
 RecordingOutcome stop_recording(const SensorObjects& objects) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   RecordingOutcome outcome;
   auto& all = recordings();
   const auto found = is_live(objects) ? all.find(objects.depth) : all.end();
@@ -409,6 +430,7 @@ RecordingOutcome stop_recording(const SensorObjects& objects) {
 }
 
 RecordingOutcome after_latch(const SensorObjects& objects) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
   RecordingOutcome outcome;
   if (!is_live(objects)) return outcome;
   recording::after_update(*objects.context);
