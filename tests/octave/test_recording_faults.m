@@ -160,7 +160,7 @@
 %! assert (r.depth >= 5 && abs (r.depth - r.image) <= 1 && abs (r.depth - r.ir) <= 1, kept);
 %! assert (frames_in (r.file), min ([r.depth r.image r.ir]));
 %! whole = fileread (file);
-%! for cut = round (numel (whole) * [0.1 0.37 0.5 0.73 0.99])
+%! for cut = round (linspace (2.5e6, numel (whole) - 1, 5))     # a frame set is about 1 MB
 %!   part = fullfile (folder, sprintf ("cut_%d.oni", cut));
 %!   fid = fopen (part, "w");
 %!   fwrite (fid, whole(1:cut));
@@ -170,6 +170,12 @@
 %!   assert (r.depth >= 1 && frames_in (copy) == min ([r.depth r.image r.ir]), sprintf ("cut at %d", cut));
 %! end
 %! fail ("rgbdRepairRecording (file, r.file)", "already exists");
+%! part = fullfile (folder, "cut_short.oni");
+%! fid = fopen (part, "w");
+%! fwrite (fid, whole(1:500000));                                  # inside the first frame
+%! fclose (fid);
+%! fail ("rgbdRepairRecording (part)", "no complete frame");
+%! assert (! exist (strrep (part, ".oni", "_repaired.oni"), "file"));
 
 ## A second process meets the lock on a file that is recorded: it cannot record to it (with
 ## overwrite neither), play it by either route or repair it; a file played here cannot be
