@@ -172,7 +172,7 @@
 %! fail ("rgbdRepairRecording (file, r.file)", "already exists");
 %! part = fullfile (folder, "cut_short.oni");
 %! fid = fopen (part, "w");
-%! fwrite (fid, whole(1:500000));                                  # inside the first frame
+%! fwrite (fid, whole(1:4000));                                    # inside the first frame
 %! fclose (fid);
 %! fail ("rgbdRepairRecording (part)", "no complete frame");
 %! assert (! exist (strrep (part, ".oni", "_repaired.oni"), "file"));
