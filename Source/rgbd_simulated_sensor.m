@@ -1,36 +1,44 @@
 function prefix = rgbd_simulated_sensor (n, varargin)
-  % RGBD_SIMULATED_SENSOR  Use the toolbox's simulated RGB-D sensor instead of attached sensors.
+  % RGBD_SIMULATED_SENSOR  Use the toolbox's simulated sensor, or go back.
   %
   %   rgbd_simulated_sensor(n)
   %   rgbd_simulated_sensor(n, 'pacing', pacing, 'faults', faults)
   %   rgbd_simulated_sensor('off')
   %   prefix = rgbd_simulated_sensor(...)
   %
-  %   rgbd_simulated_sensor(n) points OpenNI at the simulated sensor that comes with the toolbox, so
-  %   that you can try everything without a sensor: the OpenNI contexts made from then on see n
-  %   simulated sensors (0 to 8) and none of the attached ones. A context is made by rgbdSensorCount
-  %   and by an rgbdOpen that starts a set of sensors, so call it before the first rgbdOpen; sensors
-  %   already open keep what they have. The simulated sensor shows a known scene (a floor, a wall
-  %   and a moving sphere) in colour, depth and infrared, in the modes and with the properties of
-  %   an RGB-D sensor.
+  %   rgbd_simulated_sensor(n) points OpenNI at the simulated sensor that comes
+  %   with the toolbox, so that you can try everything without a sensor: the
+  %   OpenNI contexts made from then on see n simulated sensors (0 to 8) and
+  %   none of the attached ones. A context is made by rgbdSensorCount and by
+  %   an rgbdOpen that starts a set of sensors, so call it before the first
+  %   rgbdOpen; sensors already open keep what they have. The simulated sensor
+  %   shows a known scene (a floor, a wall and a moving sphere) in colour,
+  %   depth and infrared, in the modes and with the properties of an RGB-D
+  %   sensor.
   %
   %   Options, as name-value pairs (character vectors or strings):
-  %       'pacing'   'paced' (default): frames come at the frame rate, as from a sensor
+  %       'pacing'   'paced' (default): frames come at the frame rate, as
+  %                  from a sensor
   %                  'fast': a new frame at every rgbdSync, for tests
   %       'faults'   '' (default) or a comma-separated list of
-  %                  'stall_after=K'        no frame after the K-th: rgbdSync then returns false
-  %                  'fail_create=KIND'     opening a node of that kind fails (depth, image, ir,
-  %                                         user, scene, hands or device)
+  %                  'stall_after=K'     no frame after the K-th: rgbdSync
+  %                                      then returns false
+  %                  'fail_create=KIND'  opening a node of that kind fails
+  %                                      (depth, image, ir, user, scene,
+  %                                      hands or device)
   %                  'image_format=yuv422', 'image_format=grayscale8'
-  %                                         the colour node streams another pixel format
-  %                  'no_data'              no frame data before the first update
+  %                                      the colour node streams another
+  %                                      pixel format
+  %                  'no_data'           no frame data before the first
+  %                                      update
   %
-  %   rgbd_simulated_sensor('off') goes back to the system's OpenNI modules and attached sensors
-  %   (and the OPEN_NI_INSTALL_PATH there was before the first call).
+  %   rgbd_simulated_sensor('off') goes back to the system's OpenNI modules
+  %   and attached sensors (and the OPEN_NI_INSTALL_PATH there was before the
+  %   first call).
   %
-  %   prefix is the private OpenNI prefix in use, empty after 'off'. It is the folder's
-  %   simulated_sensor folder; when the toolbox folder has moved and cannot be written, a copy of
-  %   its module list under tempdir.
+  %   prefix is the private OpenNI prefix in use, empty after 'off'. It is the
+  %   folder's simulated_sensor folder; when the toolbox folder has moved and
+  %   cannot be written, a copy of its module list under tempdir.
   %
   %   Example:
   %       rgbd_simulated_sensor(2);

@@ -6,28 +6,37 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %   rgbd_demo(mode, data_dir, out_dir)
   %   pictures = rgbd_demo(...)
   %
-  %   Opens a sensor, reads frames for a couple of seconds and writes PNG pictures to out_dir:
+  %   Opens a sensor, reads frames for a couple of seconds and writes PNG
+  %   pictures to out_dir:
   %       colour.png          the colour image
-  %       depth.png           the depth map in a colour map, with a scale bar in millimetres
+  %       depth.png           the depth map in a colour map, with a scale bar
+  %                           in millimetres
   %       infrared.png        the infrared image
-  %       depth_aligned.png   the depth map as the depth camera sees it and aligned to the colour
-  %                           camera (rgbdSync option adjust_view_point), each over the colour image
-  %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz, coloured by the image
-  %   It needs no display: the figures are drawn off-screen (in Octave by gnuplot) and printed to
-  %   files, in Octave and in MATLAB alike.
+  %       depth_aligned.png   the depth map as the depth camera sees it and
+  %                           aligned to the colour camera (rgbdSync option
+  %                           adjust_view_point), each over the colour image
+  %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz,
+  %                           coloured by the image
+  %   It needs no display: the figures are drawn off-screen (in Octave by
+  %   gnuplot) and printed to files, in Octave and in MATLAB alike.
   %
   %   mode       'recording' (default): the recording bundled with the toolbox
-  %              'sim':  the simulated sensor, opened with a configuration struct (call
-  %                      rgbd_simulated_sensor(1) first, or start Octave with ./rgbd octave)
-  %              'live': the first attached sensor, opened with a configuration struct
-  %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file beside
-  %              rgbd_sample_recording()
+  %              'sim':  the simulated sensor, opened with a configuration
+  %                      struct (call rgbd_simulated_sensor(1) first, or
+  %                      start Octave with ./rgbd octave)
+  %              'live': the first attached sensor, opened with a
+  %                      configuration struct
+  %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file
+  %              beside rgbd_sample_recording()
+  %   out_dir    folder for the pictures, created when missing (default:
+  %              ./rgbd_demo)
   %   Each may be a character vector or a string.
-  %   out_dir    folder for the pictures, created when missing (default: ./rgbd_demo)
   %
-  %   pictures is a cell array of the files written. From the shell: ./rgbd demo [--sim|--live].
+  %   pictures is a cell array of the files written. From the shell:
+  %   ./rgbd demo [--sim|--live].
   %
-  %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz, rgbd_sample_recording.
+  %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz,
+  %   rgbd_sample_recording.
 
 % SPDX-License-Identifier: BSD-3-Clause
   if nargin < 1 || isempty (mode), mode = 'recording'; end

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "copy_kernels.hpp"
-#include "mex_glue.hpp"
 
 namespace rgbd {
 
@@ -27,25 +26,17 @@ Frame u16_frame(const xn::MapMetaData& md) {
   return {md.XRes(), md.YRes(), holds_whole_map(md, sizeof(std::uint16_t)) ? md.Data() : nullptr};
 }
 
-mxArray* colour_output(const Frame& f) {
-  const mwSize dims[3] = {mwSize(f.height), mwSize(f.width), 3};
+host::Value colour_output(const Frame& f) {
   // A copy overwrites every element, so the host's zero-fill is skipped for it.
-  mxArray* out = new_numeric_output(3, dims, mxUINT8_CLASS, f.data != nullptr);
-  if (f.data != nullptr) {
-    copy_rgb24_to_planes(static_cast<const std::uint8_t*>(f.data), f.width, f.height,
-                         static_cast<std::uint8_t*>(mxGetData(out)));
-  }
-  return out;
+  host::Numeric<std::uint8_t> out = host::numeric<std::uint8_t>({f.height, f.width, 3}, f.data != nullptr);
+  if (f.data != nullptr) copy_rgb24_to_planes(static_cast<const std::uint8_t*>(f.data), f.width, f.height, out.data);
+  return out.value;
 }
 
-mxArray* u16_output(const Frame& f) {
-  const mwSize dims[2] = {mwSize(f.height), mwSize(f.width)};
-  mxArray* out = new_numeric_output(2, dims, mxUINT16_CLASS, f.data != nullptr);
-  if (f.data != nullptr) {
-    copy_u16_to_columns(static_cast<const std::uint16_t*>(f.data), f.width, f.height,
-                        static_cast<std::uint16_t*>(mxGetData(out)));
-  }
-  return out;
+host::Value u16_output(const Frame& f) {
+  host::Numeric<std::uint16_t> out = host::numeric<std::uint16_t>({f.height, f.width}, f.data != nullptr);
+  if (f.data != nullptr) copy_u16_to_columns(static_cast<const std::uint16_t*>(f.data), f.width, f.height, out.data);
+  return out.value;
 }
 
 }  // namespace rgbd

@@ -2,11 +2,11 @@
 // Frames out of OpenNI's metadata and into host arrays, shared by rgbdColor and rgbdInfrared.
 #pragma once
 
-#include <mex.h>
-
 #include <XnCppWrapper.h>
 
 #include <cstddef>
+
+#include "host.hpp"
 
 namespace rgbd {
 
@@ -25,7 +25,7 @@ Frame u16_frame(const xn::MapMetaData& md);
 
 // Host arrays of the frame's size, H-by-W-by-3 uint8 and H-by-W uint16, filled by the map-copy
 // rule, or zeros when the frame has no data.
-mxArray* colour_output(const Frame& frame);
-mxArray* u16_output(const Frame& frame);
+host::Value colour_output(const Frame& frame);
+host::Value u16_output(const Frame& frame);
 
 }  // namespace rgbd

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "mex_glue.hpp"
-
 namespace rgbd {
 
 const char* const kHandleFields[kHandleFieldCount] = {
@@ -18,89 +16,91 @@ namespace {
 
 constexpr int kAddressFieldCount = 10;
 
-bool is_address_field(const mxArray* field) {
-  return field != nullptr && mxIsUint8(field) && !mxIsComplex(field) && !mxIsSparse(field) &&
-         mxGetNumberOfElements(field) == kAddressBytes;
+// The fields in the order of kHandleFields.
+enum Field {
+  kContext, kDepth, kImage, kIr, kUser, kScene, kHands, kDepthMd, kImageMd, kIrMd,
+  kInitialised, kHasDepth, kHasImage, kHasIr, kHasScene, kHasHands, kHasUser, kSensorIndex, kNumSensors,
+};
+
+bool is_address_field(const host::Arg& field) {
+  return field.type() == host::Type::kUint8 && !field.is_complex() && !field.is_sparse() &&
+         field.numel() == kAddressBytes;
 }
 
-[[noreturn]] void invalid_handle(const char*, const std::string& why) {
+[[noreturn]] void invalid_handle(const std::string& why) {
   throw Error("rgbd:invalidHandle",
               std::string("the first argument is not a sensor handle (" + why + "). Pass the struct that rgbdOpen returned."));
 }
 
-}  // namespace
-
-// mxSetField does not free the value it replaces: the handle is filled twice, so free it here.
-static void replace_field(mxArray* handle, const char* name, mxArray* value) {
-  if (mxArray* old = mxGetField(handle, 0, name)) mxDestroyArray(old);
-  mxSetField(handle, 0, name, value);
+host::Value address_value(const void* address) {
+  host::Numeric<std::uint8_t> bytes = host::numeric<std::uint8_t>({1, kAddressBytes}, true);
+  std::memcpy(bytes.data, &address, kAddressBytes);
+  return bytes.value;
 }
 
-void handle_put_address(mxArray* handle, const char* name, const void* address) {
-  mxArray* bytes = mxCreateNumericMatrix(1, kAddressBytes, mxUINT8_CLASS, mxREAL);
-  std::memcpy(mxGetData(bytes), &address, kAddressBytes);
-  replace_field(handle, name, bytes);
-}
-
-void handle_put_number(mxArray* handle, const char* name, double value) {
-  replace_field(handle, name, mxCreateDoubleScalar(value));
-}
-
-void* handle_get_address(const mxArray* handle, const char* name) {
+void* address_of(const host::Arg& field) {
   void* address = nullptr;
-  std::memcpy(&address, mxGetData(mxGetField(handle, 0, name)), kAddressBytes);
+  std::memcpy(&address, field.data(), kAddressBytes);
   return address;
 }
 
-bool handle_get_flag(const mxArray* handle, const char* name) {
-  return mxGetScalar(mxGetField(handle, 0, name)) != 0.0;  // NaN compares unequal: set
+bool flag_of(const host::Arg& field) { return field.scalar() != 0.0; }  // NaN compares unequal: set
+
+}  // namespace
+
+host::Value make_handle(const SensorObjects& o, bool context_initialised, const NodeFlags& f,
+                        std::int32_t sensor_index, std::int32_t num_sensors) {
+  host::Struct handle(kHandleFields, kHandleFieldCount);
+  const void* const addresses[kAddressFieldCount] = {o.context, o.depth, o.image,    o.ir,       o.user,
+                                                     o.scene,   o.hands, o.depth_md, o.image_md, o.ir_md};
+  for (int i = 0; i < kAddressFieldCount; ++i) handle.set(kHandleFields[i], address_value(addresses[i]));
+  const double numbers[kHandleFieldCount - kAddressFieldCount] = {
+      context_initialised ? 1.0 : 0.0, double(f.depth), double(f.image), double(f.ir), double(f.scene),
+      double(f.hands), double(f.user), double(sensor_index), double(num_sensors)};
+  for (int i = kAddressFieldCount; i < kHandleFieldCount; ++i) {
+    handle.set(kHandleFields[i], host::scalar(numbers[i - kAddressFieldCount]));
+  }
+  return handle.release();
 }
 
-std::int32_t handle_get_number(const mxArray* handle, const char* name) {
-  return truncate_to_int32(mxGetScalar(mxGetField(handle, 0, name)));
-}
-
-mxArray* create_handle() {
-  return mxCreateStructMatrix(1, 1, kHandleFieldCount, const_cast<const char**>(kHandleFields));
-}
-
-DecodedHandle decode_handle(const char* function, const mxArray* handle) {
-  if (handle == nullptr || !mxIsStruct(handle)) invalid_handle(function, "not a struct");
-  if (mxGetNumberOfElements(handle) != 1) invalid_handle(function, "not a 1-by-1 struct");
+DecodedHandle decode_handle(const host::Arg& handle) {
+  if (!handle.is_struct()) invalid_handle("not a struct");
+  if (handle.numel() != 1) invalid_handle("not a 1-by-1 struct");
+  host::Arg fields[kHandleFieldCount];
+  handle.fields(kHandleFields, kHandleFieldCount, fields);
   for (int i = 0; i < kHandleFieldCount; ++i) {
-    const mxArray* field = mxGetField(handle, 0, kHandleFields[i]);
-    if (field == nullptr) invalid_handle(function, std::string("no field ") + kHandleFields[i]);
-    if (i < kAddressFieldCount ? !is_address_field(field) : !is_real_scalar(field)) {
-      invalid_handle(function, std::string("field ") + kHandleFields[i] + " has the wrong class or size");
+    if (!fields[i]) invalid_handle(std::string("no field ") + kHandleFields[i]);
+    if (i < kAddressFieldCount ? !is_address_field(fields[i]) : !fields[i].is_real_scalar()) {
+      invalid_handle(std::string("field ") + kHandleFields[i] + " has the wrong class or size");
     }
   }
 
   DecodedHandle d;
   SensorObjects& o = d.objects;
-  o.context = static_cast<xn::Context*>(handle_get_address(handle, "ni_context_obj"));
-  o.depth = static_cast<xn::DepthGenerator*>(handle_get_address(handle, "depth_obj"));
-  o.image = static_cast<xn::ImageGenerator*>(handle_get_address(handle, "image_obj"));
-  o.ir = static_cast<xn::IRGenerator*>(handle_get_address(handle, "ir_obj"));
-  o.user = static_cast<xn::UserGenerator*>(handle_get_address(handle, "user_obj"));
-  o.scene = static_cast<xn::SceneAnalyzer*>(handle_get_address(handle, "scene_obj"));
-  o.hands = static_cast<xn::HandsGenerator*>(handle_get_address(handle, "hands_obj"));
-  o.depth_md = static_cast<xn::DepthMetaData*>(handle_get_address(handle, "depthMD_obj"));
-  o.image_md = static_cast<xn::ImageMetaData*>(handle_get_address(handle, "imageMD_obj"));
-  o.ir_md = static_cast<xn::IRMetaData*>(handle_get_address(handle, "irMD_obj"));
-  d.context_initialised = handle_get_flag(handle, "context_initialised");
-  d.nodes.depth = handle_get_flag(handle, "has_depth_node");
-  d.nodes.image = handle_get_flag(handle, "has_image_node");
-  d.nodes.ir = handle_get_flag(handle, "has_ir_node");
-  d.nodes.scene = handle_get_flag(handle, "has_scene_node");
-  d.nodes.hands = handle_get_flag(handle, "has_hands_node");
-  d.nodes.user = handle_get_flag(handle, "has_user_node");
-  d.sensor_index = handle_get_number(handle, "sensor_index");
-  d.num_sensors = handle_get_number(handle, "num_sensors");
+  o.context = static_cast<xn::Context*>(address_of(fields[kContext]));
+  o.depth = static_cast<xn::DepthGenerator*>(address_of(fields[kDepth]));
+  o.image = static_cast<xn::ImageGenerator*>(address_of(fields[kImage]));
+  o.ir = static_cast<xn::IRGenerator*>(address_of(fields[kIr]));
+  o.user = static_cast<xn::UserGenerator*>(address_of(fields[kUser]));
+  o.scene = static_cast<xn::SceneAnalyzer*>(address_of(fields[kScene]));
+  o.hands = static_cast<xn::HandsGenerator*>(address_of(fields[kHands]));
+  o.depth_md = static_cast<xn::DepthMetaData*>(address_of(fields[kDepthMd]));
+  o.image_md = static_cast<xn::ImageMetaData*>(address_of(fields[kImageMd]));
+  o.ir_md = static_cast<xn::IRMetaData*>(address_of(fields[kIrMd]));
+  d.context_initialised = flag_of(fields[kInitialised]);
+  d.nodes.depth = flag_of(fields[kHasDepth]);
+  d.nodes.image = flag_of(fields[kHasImage]);
+  d.nodes.ir = flag_of(fields[kHasIr]);
+  d.nodes.scene = flag_of(fields[kHasScene]);
+  d.nodes.hands = flag_of(fields[kHasHands]);
+  d.nodes.user = flag_of(fields[kHasUser]);
+  d.sensor_index = truncate_to_int32(fields[kSensorIndex].scalar());
+  d.num_sensors = truncate_to_int32(fields[kNumSensors].scalar());
   return d;
 }
 
-DecodedHandle decode_live_handle(const char* function, const mxArray* handle) {
-  DecodedHandle d = decode_handle(function, handle);
+DecodedHandle decode_live_handle(const host::Arg& handle) {
+  DecodedHandle d = decode_handle(handle);
   if (!runtime::is_live(d.objects)) {
     throw Error("rgbd:closedHandle", std::string(
                                          "this sensor handle is not live: it was closed with rgbdClose, or the "

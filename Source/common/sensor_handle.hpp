@@ -5,10 +5,9 @@
 // seven hold 0-or-1 flags and two hold whole numbers, all as double scalars.
 #pragma once
 
-#include <mex.h>
-
 #include <cstdint>
 
+#include "host.hpp"
 #include "sensor_runtime.hpp"
 
 namespace rgbd {
@@ -17,15 +16,9 @@ constexpr int kHandleFieldCount = 19;
 constexpr int kAddressBytes = sizeof(void*);
 extern const char* const kHandleFields[kHandleFieldCount];
 
-// The codec.
-void handle_put_address(mxArray* handle, const char* name, const void* address);
-void handle_put_number(mxArray* handle, const char* name, double value);
-void* handle_get_address(const mxArray* handle, const char* name);
-bool handle_get_flag(const mxArray* handle, const char* name);       // set when not 0; NaN is set
-std::int32_t handle_get_number(const mxArray* handle, const char* name);  // truncated toward zero
-
-// A new handle struct with the 19 fields in order, all empty.
-mxArray* create_handle();
+// The handle struct with the 19 fields in order: the objects' addresses, the flags and counts.
+host::Value make_handle(const SensorObjects& objects, bool context_initialised, const NodeFlags& nodes,
+                        std::int32_t sensor_index, std::int32_t num_sensors);
 
 // Everything a handle says, decoded.
 struct DecodedHandle {
@@ -38,10 +31,10 @@ struct DecodedHandle {
 
 // Decodes a handle after checking its shape: a 1-by-1 struct with the 19 fields, 8-byte uint8
 // address fields and real scalar numbers. Throws rgbd:invalidHandle otherwise.
-DecodedHandle decode_handle(const char* function, const mxArray* handle);
+DecodedHandle decode_handle(const host::Arg& handle);
 
 // decode_handle, and the addresses must name a live sensor: throws rgbd:closedHandle otherwise.
-DecodedHandle decode_live_handle(const char* function, const mxArray* handle);
+DecodedHandle decode_live_handle(const host::Arg& handle);
 
 // The node of a generator object, or none when it holds no node.
 inline XnNodeHandle node_of(const xn::ProductionNode* generator) {

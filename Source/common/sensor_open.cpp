@@ -278,9 +278,36 @@ std::string apply_mirror(xn::MapGenerator& generator, const NodeSettings& settin
 
 namespace runtime {
 
+// True when every node that the production tree of info needs is a node of the context already.
+static bool needs_existing_nodes_only(const xn::NodeInfo& info) {
+  xn::NodeInfoList& needed = info.GetNeededNodes();
+  for (xn::NodeInfoList::Iterator it = needed.Begin(); it != needed.End(); ++it) {
+    xn::ProductionNode instance;
+    if ((*it).GetInstance(instance) != XN_STATUS_OK || !instance.IsValid()) return false;
+  }
+  return true;
+}
+
+// Creates a user generator on the nodes the context holds: a recording's depth node, never a
+// node that would bring an attached sensor into a playback. False when no module offers one.
+static bool create_user_on_existing_nodes(xn::Context& context, xn::UserGenerator& user) {
+  xn::NodeInfoList offers;
+  if (context.EnumerateProductionTrees(XN_NODE_TYPE_USER, nullptr, offers, nullptr) != XN_STATUS_OK) return false;
+  for (xn::NodeInfoList::Iterator it = offers.Begin(); it != offers.End(); ++it) {
+    xn::NodeInfo offer = *it;
+    if (needs_existing_nodes_only(offer) && context.CreateProductionTree(offer, user) == XN_STATUS_OK) {
+      return user.IsValid();
+    }
+  }
+  return false;
+}
+
 // Finds the nodes an initialised context holds (adding a user generator when it has none) and
-// starts them.
+// starts them. A playback's user generator is built on the recorded nodes or not at all: any
+// other would pull a live node, and with it a second clock, into the playback's waits.
 static void take_existing_nodes(xn::Context& context, const SensorObjects& objects, NodeFlags& flags) {
+  xn::Player player;
+  const bool playback = context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) == XN_STATUS_OK;
   flags.depth = context.FindExistingNode(XN_NODE_TYPE_DEPTH, *objects.depth) == XN_STATUS_OK;
   if (flags.depth) objects.depth->GetMetaData(*objects.depth_md);
   flags.image = context.FindExistingNode(XN_NODE_TYPE_IMAGE, *objects.image) == XN_STATUS_OK;
@@ -289,11 +316,66 @@ static void take_existing_nodes(xn::Context& context, const SensorObjects& objec
   if (flags.ir) objects.ir->GetMetaData(*objects.ir_md);
   if (context.FindExistingNode(XN_NODE_TYPE_USER, *objects.user) != XN_STATUS_OK) {
     // The route adds a user generator itself; it is reported only when one was made.
-    flags.user = objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
+    flags.user = playback ? create_user_on_existing_nodes(context, *objects.user)
+                          : objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
   }
   flags.scene = context.FindExistingNode(XN_NODE_TYPE_SCENE, *objects.scene) == XN_STATUS_OK;
   flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;
   context.StartGeneratingAll();
+}
+
+// The lowest frame rate among the map nodes a playback holds; 0 when none reports one.
+static unsigned lowest_recorded_fps(xn::Context& context) {
+  unsigned lowest = 0;
+  for (XnProductionNodeType type : {XN_NODE_TYPE_DEPTH, XN_NODE_TYPE_IMAGE, XN_NODE_TYPE_IR}) {
+    xn::NodeInfoList nodes;
+    if (context.EnumerateExistingNodes(nodes, type) != XN_STATUS_OK) continue;
+    for (xn::NodeInfoList::Iterator it = nodes.Begin(); it != nodes.End(); ++it) {
+      xn::MapGenerator map;
+      XnMapOutputMode mode{};
+      if ((*it).GetInstance(map) != XN_STATUS_OK || !map.IsValid() || map.GetMapOutputMode(mode) != XN_STATUS_OK) continue;
+      if (mode.nFPS > 0 && (lowest == 0 || mode.nFPS < lowest)) lowest = mode.nFPS;
+    }
+  }
+  return lowest;
+}
+
+// OpenNI's player waits at most 2 s for the next recorded frame and then delivers it: a speed that
+// stretches one frame period beyond that plays at another rate than asked for (below about 4e-15
+// the wait even overflows and frames come as fast as they are read).
+constexpr double kPlayerLongestWait = 2.0;
+
+// Applies the playback settings to every player of the context. Empty when they are taken;
+// otherwise why not.
+static std::string apply_playback(xn::Context& context, const PlaybackSettings& settings, bool defaults) {
+  xn::NodeInfoList players;
+  context.EnumerateExistingNodes(players, XN_NODE_TYPE_PLAYER);
+  if (players.Begin() == players.End()) {
+    return settings.repeat_given || settings.speed_given
+               ? "the options repeat and playback_speed apply to recordings, and this file plays none."
+               : "";
+  }
+  const bool set_speed = defaults || settings.speed_given;
+  if (set_speed && settings.speed > 0) {
+    const unsigned fps = lowest_recorded_fps(context);
+    if (fps > 0 && settings.speed * kPlayerLongestWait * fps < 1.0 - 1e-9) {
+      char text[320];
+      std::snprintf(text, sizeof text,
+                    "playback_speed %g is below what OpenNI's player honours for this recording (%u fps; "
+                    "the player waits at most %g s for a frame): use 0 (as fast as frames are read) or a "
+                    "speed from %.4g (1/%g) up.",
+                    settings.speed, fps, kPlayerLongestWait, 1.0 / (kPlayerLongestWait * fps),
+                    kPlayerLongestWait * fps);
+      return text;
+    }
+  }
+  for (xn::NodeInfoList::Iterator it = players.Begin(); it != players.End(); ++it) {
+    xn::Player player;
+    if ((*it).GetInstance(player) != XN_STATUS_OK || !player.IsValid()) continue;
+    if (defaults || settings.repeat_given) player.SetRepeat(settings.repeat ? TRUE : FALSE);
+    if (set_speed) player.SetPlaybackSpeed(settings.speed);
+  }
+  return "";
 }
 
 static OpenOutcome refused_by(const FileCheck& check) {
@@ -305,7 +387,7 @@ static OpenOutcome refused_by(const FileCheck& check) {
   return outcome;
 }
 
-static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
+static OpenOutcome xml_route(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
   // OpenNI would block for good on a pipe and runs out of memory on a directory; a damaged
   // recording corrupts its memory. Such files are refused before OpenNI sees them.
   const FileCheck xml_check = files::check_input_file(path, "XML file");
@@ -329,13 +411,18 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
                                    .c_str());
     return outcome;
   }
+  const std::string unplayable = apply_playback(context, settings, false);
+  if (!unplayable.empty()) {
+    outcome.refused = true;
+    copy_text(outcome.error_id, "rgbd:invalidOptions");
+    copy_text(outcome.message, (std::string("'") + path + "': " + unplayable).c_str());
+    return outcome;
+  }
   take_existing_nodes(context, objects, outcome.flags);
   recording::note_playback(context);
-  // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
-  // there would latch the first recorded stream alone and leave it one frame ahead of the others
-  // for the whole playback.
-  xn::Player player;
-  if (context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) != XN_STATUS_OK) context.WaitAnyUpdateAll();
+  // No wait here, live or recorded, as on the other routes: a wait for any stream's first frame
+  // latches that stream alone, which then runs a frame ahead of the others for the whole session,
+  // and reports a new frame before the first sync.
   return outcome;
 }
 
@@ -363,8 +450,8 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
     return refuse("rgbd:badFile", std::string("cannot play the recording '") + path + "': " +
                                       xnGetStatusString(outcome.status) + ".");
   }
-  set.player.SetRepeat(settings.repeat ? TRUE : FALSE);
-  set.player.SetPlaybackSpeed(settings.speed);
+  const std::string unplayable = apply_playback(set.context, settings, true);
+  if (!unplayable.empty()) return refuse("rgbd:invalidOptions", unplayable);
   take_existing_nodes(set.context, objects, outcome.flags);
   recording::note_playback(set.context);
   // No wait here: a wait for any stream's first frame would latch one stream a frame ahead of the
@@ -456,6 +543,10 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
     flags.user = true;
   }
+  // Each open of a set starts its own streams; until the set is first waited on, a sensor that
+  // joins it starts them all again with its own, so that every sensor of the set begins at the
+  // same frame however long the opens took.
+  if (index != 0 && !set.waited_on) restart_streams_together(set);
   return outcome;
 }
 
@@ -474,8 +565,8 @@ static OpenOutcome guarded(Route route) {
   }
 }
 
-OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
-  return guarded([&] { return xml_route(objects, path); });
+OpenOutcome open_from_xml(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
+  return guarded([&] { return xml_route(objects, path, settings); });
 }
 
 OpenOutcome open_from_recording(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {

@@ -84,6 +84,10 @@ struct OpenOutcome {
 struct PlaybackSettings {
   bool repeat = true;   // start again from the first frame after the last
   double speed = 1.0;   // ratio of the recorded frame rate; 0 delivers frames as fast as they are asked for
+  // Which of the two the caller set. An XML file's recordings keep the file's own playback
+  // settings for the others; a recording file takes the defaults above.
+  bool repeat_given = false;
+  bool speed_given = false;
 };
 
 // Outcome of starting, switching or stopping a recording: ok, or the host error to raise; and a
@@ -116,8 +120,11 @@ RGBD_RUNTIME_API SensorObjects allocate_open(bool new_set);
 // The sensor count that handles report in num_sensors.
 RGBD_RUNTIME_API std::int32_t sensor_count();
 
-// The XML route: initialises the open's (new) context from the file and finds its nodes.
-RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path);
+// The XML route: initialises the open's (new) context from the file and finds its nodes. The
+// recordings the file plays take the playback settings that settings gives; settings given for a
+// file that plays no recording refuse the open with "rgbd:invalidOptions".
+RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path,
+                                           const PlaybackSettings& settings = PlaybackSettings{});
 
 // The configuration route: initialises the set's context when index is 0, then creates the nodes
 // that config asks for on the sensor at that index, with their modes and mirroring, and starts

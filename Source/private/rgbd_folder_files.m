@@ -1,4 +1,5 @@
-% Keeps files whose texts name absolute paths of the toolbox folder right wherever the folder is.
+% Keeps files whose texts name absolute paths of the toolbox folder right
+% wherever the folder is.
 
 % SPDX-License-Identifier: BSD-3-Clause
 function root = rgbd_folder_files (folder, files)

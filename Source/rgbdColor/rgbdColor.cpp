@@ -3,36 +3,30 @@
 // column-major layout.
 //   [rgb, depth] = rgbdColor(handle)
 #include "frame_output.hpp"
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
 
-namespace {
-constexpr const char* kFunction = "rgbdColor";
-}  // namespace
+RGBD_PLUGIN(rgbdColor) {
+  call.require_args(1, 1);
+  call.require_outputs(2);
+  const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const SensorObjects& o = handle.objects;
+  const XnNodeHandle image_node = node_of(o.image);
+  const XnNodeHandle depth_node = node_of(o.depth);
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 1);
-    require_output_count(kFunction, nlhs, 2);
-    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
-    const SensorObjects& o = handle.objects;
-    const XnNodeHandle image_node = node_of(o.image);
-    const XnNodeHandle depth_node = node_of(o.depth);
+  // Both maps or neither: a sensor without one of the two nodes gets zeros for both.
+  const bool available = handle.context_initialised && handle.nodes.image && handle.nodes.depth &&
+                         image_node != nullptr && depth_node != nullptr;
+  Frame colour, depth;
+  if (available) {
+    xnGetImageMetaData(image_node, o.image_md->GetUnderlying());
+    xnGetDepthMetaData(depth_node, o.depth_md->GetUnderlying());
+    colour = colour_frame(*o.image_md);
+    depth = u16_frame(*o.depth_md);
+  }
 
-    // Both maps or neither: a sensor without one of the two nodes gets zeros for both.
-    const bool available = handle.context_initialised && handle.nodes.image && handle.nodes.depth &&
-                           image_node != nullptr && depth_node != nullptr;
-    Frame colour, depth;
-    if (available) {
-      xnGetImageMetaData(image_node, o.image_md->GetUnderlying());
-      xnGetDepthMetaData(depth_node, o.depth_md->GetUnderlying());
-      colour = colour_frame(*o.image_md);
-      depth = u16_frame(*o.depth_md);
-    }
-
-    plhs[0] = colour_output(colour);
-    if (nlhs >= 2) plhs[1] = u16_output(depth);
-  });
+  call.set_output(0, colour_output(colour));
+  if (call.nargout() >= 2) call.set_output(1, u16_output(depth));
 }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "option_struct.hpp"
 #include "sensor_handle.hpp"
 
@@ -19,35 +19,35 @@ namespace {
 constexpr const char* kFunction = "rgbdOpen";
 
 // The settings of one node's sub-struct; fields that are missing keep their defaults.
-NodeSettings read_node_settings(const mxArray* sub, const char* node_field) {
+NodeSettings read_node_settings(const host::Arg& sub, const char* node_field) {
   NodeSettings settings;
-  if (sub == nullptr || !mxIsStruct(sub) || mxGetNumberOfElements(sub) == 0) return settings;
-  auto read = [&](const char* name) -> const mxArray* {
-    const mxArray* value = mxGetField(sub, 0, name);
-    if (value != nullptr && !is_real_scalar(value)) {
+  if (!sub.is_struct() || sub.empty()) return settings;
+  auto read = [&](const char* name) -> host::Arg {
+    const host::Arg value = sub.field(name);
+    if (value && !value.is_real_scalar()) {
       throw Error("rgbd:invalidConfig", std::string(node_field) + "." + name +
                                             " must be a real numeric scalar.");
     }
     return value;
   };
-  if (const mxArray* v = read("width")) settings.width = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("height")) settings.height = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("fps")) settings.fps = truncate_to_int32(mxGetScalar(v));
-  if (const mxArray* v = read("mirror")) {
-    settings.mirror = mxGetScalar(v) != 0.0;  // NaN is on
+  if (const host::Arg v = read("width")) settings.width = truncate_to_int32(v.scalar());
+  if (const host::Arg v = read("height")) settings.height = truncate_to_int32(v.scalar());
+  if (const host::Arg v = read("fps")) settings.fps = truncate_to_int32(v.scalar());
+  if (const host::Arg v = read("mirror")) {
+    settings.mirror = v.scalar() != 0.0;  // NaN is on
     settings.mirror_given = true;
   }
   return settings;
 }
 
 // A field that is present asks for its node, whatever it holds.
-NodeRequest node_request(const mxArray* config, const char* node_field) {
+NodeRequest node_request(const host::Arg& config, const char* node_field) {
   NodeRequest request;
-  if (!mxIsStruct(config) || mxGetNumberOfElements(config) == 0) return request;
-  const int field = mxGetFieldNumber(config, node_field);
-  if (field < 0) return request;
+  if (!config.is_struct() || config.empty()) return request;
+  const host::Arg sub = config.field(node_field);
+  if (!sub) return request;
   request.requested = true;
-  request.settings = read_node_settings(mxGetFieldByNumber(config, 0, field), node_field);
+  request.settings = read_node_settings(sub, node_field);
   return request;
 }
 
@@ -62,10 +62,12 @@ bool names_recording(const std::string& path) {
   return true;
 }
 
-PlaybackSettings read_playback(const mxArray* options) {
+PlaybackSettings read_playback(const host::Arg& options) {
   PlaybackSettings settings;
   if (is_no_options(options)) return settings;
   require_options(kFunction, options, {"repeat", "playback_speed"});
+  settings.repeat_given = static_cast<bool>(options.field("repeat"));
+  settings.speed_given = static_cast<bool>(options.field("playback_speed"));
   settings.repeat = option_flag(kFunction, options, "repeat", settings.repeat);
   settings.speed = option_number(kFunction, options, "playback_speed", settings.speed);
   if (!std::isfinite(settings.speed) || settings.speed < 0) {
@@ -75,7 +77,7 @@ PlaybackSettings read_playback(const mxArray* options) {
   return settings;
 }
 
-SensorConfig read_config(const mxArray* config) {
+SensorConfig read_config(const host::Arg& config) {
   SensorConfig c;
   c.image = node_request(config, "image_node");
   c.depth = node_request(config, "depth_node");
@@ -83,109 +85,92 @@ SensorConfig read_config(const mxArray* config) {
   c.scene = node_request(config, "scene_node");
   c.hands = node_request(config, "hands_node");
   c.user = node_request(config, "user_node");
-  if (mxIsStruct(config) && mxGetNumberOfElements(config) > 0) {
-    if (const mxArray* flag = mxGetField(config, 0, "frame_sync")) {
-      if (!is_real_scalar(flag)) {
+  if (config.is_struct() && !config.empty()) {
+    if (const host::Arg flag = config.field("frame_sync")) {
+      if (!flag.is_real_scalar()) {
         throw Error("rgbd:invalidConfig", "frame_sync must be a real numeric or logical scalar.");
       }
-      c.frame_sync = mxGetScalar(flag) != 0.0;  // NaN is on, as for mirror
+      c.frame_sync = flag.scalar() != 0.0;  // NaN is on, as for mirror
     }
   }
   return c;
 }
 
-// A path with a NUL in it would reach the file system cut at the NUL, naming another file.
-bool has_nul(const mxArray* text) {
-  const mxChar* chars = mxGetChars(text);
-  const std::size_t n = mxGetNumberOfElements(text);
-  for (std::size_t i = 0; chars != nullptr && i < n; ++i) {
-    if (chars[i] == 0) return true;
+// The path of the path routes, as a character vector or a string scalar. A path with a NUL in it
+// would reach the file system cut at the NUL, naming another file: refused as a bad file by both.
+std::string read_path(const host::Arg& arg) {
+  std::string path;
+  if (!arg.text(path)) return require_text(arg, "the file path");  // raises the error for non-text
+  const std::size_t nul = path.find('\0');
+  if (nul != std::string::npos) {
+    throw Error("rgbd:badFile", "The file path '" + path.substr(0, nul) +
+                                    "...' contains a NUL character; no file can be named by it.");
   }
-  return false;
-}
-
-void put_flags_and_counts(mxArray* handle, bool initialised, const NodeFlags& f, std::int32_t index,
-                          std::int32_t count) {
-  handle_put_number(handle, "context_initialised", initialised ? 1 : 0);
-  handle_put_number(handle, "has_depth_node", f.depth);
-  handle_put_number(handle, "has_image_node", f.image);
-  handle_put_number(handle, "has_ir_node", f.ir);
-  handle_put_number(handle, "has_scene_node", f.scene);
-  handle_put_number(handle, "has_hands_node", f.hands);
-  handle_put_number(handle, "has_user_node", f.user);
-  handle_put_number(handle, "sensor_index", index);
-  handle_put_number(handle, "num_sensors", count);
-}
-
-void put_addresses(mxArray* handle, const SensorObjects& o) {
-  handle_put_address(handle, "ni_context_obj", o.context);
-  handle_put_address(handle, "depth_obj", o.depth);
-  handle_put_address(handle, "image_obj", o.image);
-  handle_put_address(handle, "ir_obj", o.ir);
-  handle_put_address(handle, "user_obj", o.user);
-  handle_put_address(handle, "scene_obj", o.scene);
-  handle_put_address(handle, "hands_obj", o.hands);
-  handle_put_address(handle, "depthMD_obj", o.depth_md);
-  handle_put_address(handle, "imageMD_obj", o.image_md);
-  handle_put_address(handle, "irMD_obj", o.ir_md);
+  return path;
 }
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 2);
-    require_output_count(kFunction, nlhs, 1);
+RGBD_PLUGIN(rgbdOpen) {
+  call.require_args(1, 2);
+  call.require_outputs(1);
 
-    // Route and sensor index, from arguments that are all checked before anything is allocated.
-    const bool path_route = is_text(prhs[0]);
-    if (!path_route && !mxIsStruct(prhs[0])) {
-      throw Error("rgbd:invalidArgument", std::string(
-                                              "the first argument must be the path of an OpenNI XML file or "
-                                              "recording, or a configuration struct."));
+  // Route and sensor index, from arguments that are all checked before anything is allocated.
+  const host::Arg first = call.arg(0);
+  const bool path_route = first.is_text();
+  if (!path_route && !first.is_struct()) {
+    throw Error("rgbd:invalidArgument", std::string(
+                                            "the first argument must be the path of an OpenNI XML file or "
+                                            "recording, or a configuration struct."));
+  }
+  std::string path;
+  bool recording_route = false;
+  PlaybackSettings playback;
+  SensorConfig config;
+  std::int32_t index = 0;
+  if (path_route) {
+    path = read_path(first);
+    recording_route = names_recording(path);
+    // An XML route reads a second argument only as playback options: a sensor index there, which
+    // older callers pass, is not read.
+    if (call.nargin() >= 2 && (recording_route || !call.arg(1).is_numeric() || is_no_options(call.arg(1)))) {
+      playback = read_playback(call.arg(1));
     }
-    std::string path;
-    bool recording_route = false;
-    PlaybackSettings playback;
-    SensorConfig config;
-    std::int32_t index = 0;
-    if (path_route) {
-      // Checked before the text is read, which refuses any text with a NUL as a bad argument.
-      if (has_nul(prhs[0])) {
-        char* before_nul = mxArrayToString(prhs[0]);
-        const std::string shown = before_nul != nullptr ? before_nul : "";
-        mxFree(before_nul);
-        throw Error("rgbd:badFile", "The file path '" + shown + "...' contains a NUL character; no file can be named by it.");
-      }
-      path = require_text(kFunction, prhs[0], "the file path");
-      recording_route = names_recording(path);
-      // An XML route's second argument is not read.
-      if (recording_route && nrhs >= 2) playback = read_playback(prhs[1]);
-    } else {
-      config = read_config(prhs[0]);
-      if (nrhs >= 2) index = truncate_to_int32(require_real_scalar(kFunction, prhs[1], "the sensor index"));
-    }
+  } else {
+    config = read_config(first);
+    if (call.nargin() >= 2) index = truncate_to_int32(require_real_scalar(call.arg(1), "the sensor index"));
+  }
 
-    const SensorObjects objects = runtime::allocate_open(path_route || index == 0);
-    if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
+  const SensorObjects objects = runtime::allocate_open(path_route || index == 0);
+  if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
+  const NodeFlags everything{true, true, true, true, true, true};
 
-    mxArray* handle = create_handle();
-    plhs[0] = handle;
-    put_addresses(handle, objects);
-    put_flags_and_counts(handle, false, NodeFlags{}, index, runtime::sensor_count());
+  // The handle as it is before the open: a failed open that leaves the sensor to rgbdClose gives it.
+  host::Value handle;
+  try {
+    handle = make_handle(objects, false, NodeFlags{}, index, runtime::sensor_count());
+  } catch (...) {
+    runtime::close(objects, everything, true);
+    throw;
+  }
 
-    const OpenOutcome outcome = recording_route ? runtime::open_from_recording(objects, path.c_str(), playback)
-                                : path_route    ? runtime::open_from_xml(objects, path.c_str())
-                                                : runtime::open_from_config(objects, config, index);
-    if (outcome.refused) {
-      NodeFlags everything{true, true, true, true, true, true};
-      runtime::close(objects, everything, true);
-      throw Error(outcome.error_id, outcome.message);
-    }
-    if (outcome.status != XN_STATUS_OK) {
-      mexPrintf("%s", outcome.message);
-      return;  // the handle keeps its first fill; rgbdClose frees its objects
-    }
-    put_flags_and_counts(handle, true, outcome.flags, index, runtime::sensor_count());
-  });
+  const OpenOutcome outcome = recording_route ? runtime::open_from_recording(objects, path.c_str(), playback)
+                              : path_route    ? runtime::open_from_xml(objects, path.c_str(), playback)
+                                              : runtime::open_from_config(objects, config, index);
+  if (outcome.refused) {
+    runtime::close(objects, everything, true);
+    throw Error(outcome.error_id, outcome.message);
+  }
+  if (outcome.status != XN_STATUS_OK) {
+    host::print(outcome.message);
+    call.set_output(0, handle);  // rgbdClose frees its objects
+    return;
+  }
+  try {
+    handle = make_handle(objects, true, outcome.flags, index, runtime::sensor_count());
+  } catch (...) {
+    runtime::close(objects, everything, true);
+    throw;
+  }
+  call.set_output(0, handle);
 }

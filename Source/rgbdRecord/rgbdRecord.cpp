@@ -7,7 +7,7 @@
 //   rgbdRecord(handle, next_file)       while recording: switches to next_file between two frames
 #include <string>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "option_struct.hpp"
 #include "sensor_handle.hpp"
 
@@ -18,19 +18,17 @@ namespace {
 constexpr const char* kFunction = "rgbdRecord";
 
 // The file path: text with no NUL inside, which would cut the path OpenNI sees short.
-std::string read_path(const mxArray* file) {
-  if (mxIsChar(file)) {
-    const mxChar* chars = mxGetChars(file);
-    for (std::size_t i = 0; i < mxGetNumberOfElements(file); ++i) {
-      if (chars[i] == 0) throw Error("rgbd:invalidArgument", "the file path must not contain a NUL character.");
-    }
+std::string read_path(const host::Arg& file) {
+  std::string raw;
+  if (file.text(raw) && raw.find('\0') != std::string::npos) {
+    throw Error("rgbd:invalidArgument", "the file path must not contain a NUL character.");
   }
-  const std::string path = require_text(kFunction, file, "the file path");
+  const std::string path = require_text(file, "the file path");
   if (path.empty()) throw Error("rgbd:invalidArgument", "the file path is empty. See 'help rgbdRecord'.");
   return path;
 }
 
-bool read_overwrite(const mxArray* options) {
+bool read_overwrite(const host::Arg& options) {
   if (is_no_options(options)) return false;
   require_options(kFunction, options, {"overwrite"});
   return option_flag(kFunction, options, "overwrite", false);
@@ -38,24 +36,22 @@ bool read_overwrite(const mxArray* options) {
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 3);
-    require_output_count(kFunction, nlhs, 0);
-    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
-    const bool stopping = nrhs == 1 || is_no_options(prhs[1]);
+RGBD_PLUGIN(rgbdRecord) {
+  call.require_args(1, 3);
+  call.require_outputs(0);
+  const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const bool stopping = call.nargin() == 1 || is_no_options(call.arg(1));
 
-    if (stopping) {
-      if (nrhs == 3) throw Error("rgbd:tooManyInputs", "options are given only when a recording starts.");
-      const RecordingOutcome stopped = runtime::stop_recording(handle.objects);
-      if (stopped.warning_id[0] != '\0') warn(stopped.warning_id, stopped.warning);
-      return;
-    }
+  if (stopping) {
+    if (call.nargin() == 3) throw Error("rgbd:tooManyInputs", "options are given only when a recording starts.");
+    const RecordingOutcome stopped = runtime::stop_recording(handle.objects);
+    if (stopped.warning_id[0] != '\0') host::warn(stopped.warning_id, stopped.warning);
+    return;
+  }
 
-    const std::string path = read_path(prhs[1]);
-    const bool overwrite = nrhs == 3 && read_overwrite(prhs[2]);
-    const RecordingOutcome outcome = runtime::start_recording(handle.objects, path.c_str(), overwrite);
-    if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
-    if (outcome.warning_id[0] != '\0') warn(outcome.warning_id, outcome.warning);
-  });
+  const std::string path = read_path(call.arg(1));
+  const bool overwrite = call.nargin() == 3 && read_overwrite(call.arg(2));
+  const RecordingOutcome outcome = runtime::start_recording(handle.objects, path.c_str(), overwrite);
+  if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
+  if (outcome.warning_id[0] != '\0') host::warn(outcome.warning_id, outcome.warning);
 }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "recording_check.hpp"
 
 using namespace rgbd;
@@ -17,12 +17,9 @@ namespace {
 
 constexpr const char* kFunction = "rgbdRepairRecording";
 
-std::string read_path(const mxArray* file, const char* what) {
-  std::string path = require_text(kFunction, file, what);
+std::string read_path(const host::Arg& file, const char* what) {
+  const std::string path = require_text(file, what);  // refuses a NUL inside
   if (path.empty()) throw Error("rgbd:invalidArgument", std::string(what) + " is empty. See 'help rgbdRepairRecording'.");
-  if (path.find('\0') != std::string::npos) {
-    throw Error("rgbd:invalidArgument", std::string(what) + " must not contain a NUL character.");
-  }
   return path;
 }
 
@@ -44,32 +41,29 @@ double frames_of(const files::RecordingFrames& kept, std::uint32_t node_type) {
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 2);
-    require_output_count(kFunction, nlhs, 1);
-    const std::string input = read_path(prhs[0], "the recording's path");
-    const std::string output = nrhs == 2 ? read_path(prhs[1], "the repaired file's path") : repaired_name(input);
+RGBD_PLUGIN(rgbdRepairRecording) {
+  call.require_args(1, 2);
+  call.require_outputs(1);
+  const std::string input = read_path(call.arg(0), "the recording's path");
+  const std::string output = call.nargin() == 2 ? read_path(call.arg(1), "the repaired file's path") : repaired_name(input);
 
-    const files::RecordingFrames kept = files::repair_recording(input.c_str(), output.c_str());
-    if (!kept.ok) throw Error(kept.error_id, kept.message);
+  const files::RecordingFrames kept = files::repair_recording(input.c_str(), output.c_str());
+  if (!kept.ok) throw Error(kept.error_id, kept.message);
 
-    const double depth = frames_of(kept, XN_NODE_TYPE_DEPTH), image = frames_of(kept, XN_NODE_TYPE_IMAGE),
-                 ir = frames_of(kept, XN_NODE_TYPE_IR);
-    if (nlhs == 0) {
-      const std::string note = "wrote '" + output + "' with " + std::to_string(int(depth)) + " depth, " +
-                               std::to_string(int(image)) + " image and " + std::to_string(int(ir)) +
-                               " IR frames" + (kept.was_finished ? " (the recording was complete already)." : ".");
-      mexPrintf("%s: %s\n", kFunction, note.c_str());
-      return;
-    }
-    const char* fields[] = {"file", "depth", "image", "ir", "was_finished"};
-    mxArray* report = mxCreateStructMatrix(1, 1, 5, fields);
-    mxSetField(report, 0, "file", mxCreateString(output.c_str()));
-    mxSetField(report, 0, "depth", mxCreateDoubleScalar(depth));
-    mxSetField(report, 0, "image", mxCreateDoubleScalar(image));
-    mxSetField(report, 0, "ir", mxCreateDoubleScalar(ir));
-    mxSetField(report, 0, "was_finished", mxCreateLogicalScalar(kept.was_finished));
-    plhs[0] = report;
-  });
+  const double depth = frames_of(kept, XN_NODE_TYPE_DEPTH), image = frames_of(kept, XN_NODE_TYPE_IMAGE),
+               ir = frames_of(kept, XN_NODE_TYPE_IR);
+  if (call.nargout() == 0) {
+    const std::string note = std::string(kFunction) + ": wrote '" + output + "' with " + std::to_string(int(depth)) +
+                             " depth, " + std::to_string(int(image)) + " image and " + std::to_string(int(ir)) +
+                             " IR frames" + (kept.was_finished ? " (the recording was complete already).\n" : ".\n");
+    host::print(note.c_str());
+    return;
+  }
+  host::Struct report({"file", "depth", "image", "ir", "was_finished"});
+  report.set("file", host::text(output));
+  report.set("depth", host::scalar(depth));
+  report.set("image", host::scalar(image));
+  report.set("ir", host::scalar(ir));
+  report.set("was_finished", host::logical(kept.was_finished));
+  call.set_output(0, report.release());
 }

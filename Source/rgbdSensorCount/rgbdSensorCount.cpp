@@ -10,13 +10,11 @@
 
 #include <memory>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 
 using namespace rgbd;
 
 namespace {
-
-constexpr const char* kFunction = "rgbdSensorCount";
 
 struct ContextRelease {
   void operator()(XnContext* context) const { xnContextRelease(context); }
@@ -47,10 +45,8 @@ int count_image_trees() {
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int, const mxArray*[]) {
-  run_plugin([&] {
-    require_output_count(kFunction, nlhs, 1);
-    const int count = count_image_trees();
-    plhs[0] = mxCreateDoubleScalar(count);  // assigned also when no output was asked for
-  });
+RGBD_PLUGIN(rgbdSensorCount) {
+  call.require_outputs(1);
+  const int count = count_image_trees();
+  call.set_output(0, host::scalar(count));  // assigned also when no output was asked for
 }

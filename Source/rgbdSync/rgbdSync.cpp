@@ -8,14 +8,12 @@
 #include <new>
 #include <string>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
 
 namespace {
-
-constexpr const char* kFunction = "rgbdSync";
 
 // How the context is waited on before the latch.
 enum class WaitMode {
@@ -37,12 +35,12 @@ struct SyncOptions {
 }
 
 // The options' adjust_view_point flag: set when not 0, NaN included.
-bool read_adjust_view_point(const mxArray* flag) {
-  if (!is_real_scalar(flag)) invalid_options("adjust_view_point is not a real scalar");
-  return mxGetScalar(flag) != 0.0;
+bool read_adjust_view_point(const host::Arg& flag) {
+  if (!flag.is_real_scalar()) invalid_options("adjust_view_point is not a real scalar");
+  return flag.scalar() != 0.0;
 }
 
-WaitMode read_wait(const mxArray* wait) {
+WaitMode read_wait(const host::Arg& wait) {
   std::string text;
   read_text(wait, text);  // a character vector or a string scalar; anything else matches nothing
   if (text == "both") return WaitMode::kBoth;
@@ -53,18 +51,18 @@ WaitMode read_wait(const mxArray* wait) {
 
 // A missing field keeps what a call without options does for it; a struct with neither field is
 // most likely a misspelt one, and is refused.
-SyncOptions read_options(const mxArray* options) {
-  if (!mxIsStruct(options)) invalid_options("got a " + std::string(mxGetClassName(options)));
-  if (mxGetNumberOfElements(options) == 0) invalid_options("got an empty struct array");
-  const mxArray* flag = mxGetField(options, 0, "adjust_view_point");
-  const mxArray* wait = mxGetField(options, 0, "wait");
-  if (flag == nullptr && wait == nullptr) invalid_options("neither field is there");
+SyncOptions read_options(const host::Arg& options) {
+  if (!options.is_struct()) invalid_options("got a " + options.class_name());
+  if (options.empty()) invalid_options("got an empty struct array");
+  const host::Arg flag = options.field("adjust_view_point");
+  const host::Arg wait = options.field("wait");
+  if (!flag && !wait) invalid_options("neither field is there");
   SyncOptions result;
-  if (flag != nullptr) {
+  if (flag) {
     result.view_point_given = true;
     result.adjust_view_point = read_adjust_view_point(flag);
   }
-  if (wait != nullptr) result.wait = read_wait(wait);
+  if (wait) result.wait = read_wait(wait);
   return result;
 }
 
@@ -86,37 +84,36 @@ bool wait_and_latch(XnContext* context, WaitMode mode) {
     case WaitMode::kAny: return xnWaitAnyUpdateAll(context) == XN_STATUS_OK;
     case WaitMode::kBoth: break;
   }
-  const XnStatus any = xnWaitAnyUpdateAll(context);
-  const XnStatus all = xnWaitAndUpdateAll(context);
-  return any == XN_STATUS_OK && all == XN_STATUS_OK;
+  // When no stream delivered within the first wait, the second would only time out too: a stalled
+  // sensor is reported after one wait (2 s), not two.
+  if (xnWaitAnyUpdateAll(context) != XN_STATUS_OK) return false;
+  return xnWaitAndUpdateAll(context) == XN_STATUS_OK;
 }
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 2);
-    require_output_count(kFunction, nlhs, 1);
-    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
-    // Options are checked whenever given, so that a wrong call fails the same way on every sensor.
-    const SyncOptions options = nrhs >= 2 ? read_options(prhs[1]) : SyncOptions{};
+RGBD_PLUGIN(rgbdSync) {
+  call.require_args(1, 2);
+  call.require_outputs(1);
+  const DecodedHandle handle = decode_live_handle(call.arg(0));
+  // Options are checked whenever given, so that a wrong call fails the same way on every sensor.
+  const SyncOptions options = call.nargin() >= 2 ? read_options(call.arg(1)) : SyncOptions{};
 
-    const SensorObjects& o = handle.objects;
-    const XnNodeHandle depth_node = node_of(o.depth);
-    const XnNodeHandle image_node = node_of(o.image);
-    if (options.view_point_given && handle.context_initialised && handle.nodes.depth && handle.nodes.image &&
-        depth_node != nullptr && image_node != nullptr) {
-      follow_view_point(depth_node, image_node, options.adjust_view_point);
-    }
+  const SensorObjects& o = handle.objects;
+  const XnNodeHandle depth_node = node_of(o.depth);
+  const XnNodeHandle image_node = node_of(o.image);
+  if (options.view_point_given && handle.context_initialised && handle.nodes.depth && handle.nodes.image &&
+      depth_node != nullptr && image_node != nullptr) {
+    follow_view_point(depth_node, image_node, options.adjust_view_point);
+  }
 
-    bool latched = false;
-    XnContext* context = o.context != nullptr ? o.context->GetUnderlyingObject() : nullptr;
-    if (handle.context_initialised && context != nullptr) {
-      latched = wait_and_latch(context, options.wait);
-      runtime::note_latch(o, latched);
-      const RecordingOutcome recording = runtime::after_latch(o);
-      if (!recording.ok) warn(recording.error_id, recording.message);
-    }
-    if (nlhs >= 1) plhs[0] = mxCreateLogicalScalar(latched);
-  });
+  bool latched = false;
+  XnContext* context = o.context != nullptr ? o.context->GetUnderlyingObject() : nullptr;
+  if (handle.context_initialised && context != nullptr) {
+    latched = wait_and_latch(context, options.wait);
+    runtime::note_latch(o, latched);
+    const RecordingOutcome recording = runtime::after_latch(o);
+    if (!recording.ok) host::warn(recording.error_id, recording.message);
+  }
+  if (call.nargout() >= 1) call.set_output(0, host::logical(latched));
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "property_catalogue.hpp"
 #include "property_node.hpp"
 #include "sensor_handle.hpp"
@@ -14,27 +14,25 @@ using namespace rgbd;
 
 namespace {
 
-constexpr const char* kFunction = "rgbdWriteParam";
-
 template <class Whole>
-std::uint64_t whole_value(const mxArray* value) {
+std::uint64_t whole_value(const host::Arg& value) {
   // Signed values wrap modulo 2^64, as negative doubles do.
-  return static_cast<std::uint64_t>(*static_cast<const Whole*>(mxGetData(value)));
+  return static_cast<std::uint64_t>(*static_cast<const Whole*>(value.data()));
 }
 
 // Whole-number classes convert exactly; a double would round every value above 2^53 and turn
 // 2^64 - 1 into 2^64, which is out of range. Other classes keep the rule for doubles.
-std::uint64_t integer_value(const mxArray* value) {
-  switch (mxGetClassID(value)) {
-    case mxINT8_CLASS: return whole_value<std::int8_t>(value);
-    case mxUINT8_CLASS: return whole_value<std::uint8_t>(value);
-    case mxINT16_CLASS: return whole_value<std::int16_t>(value);
-    case mxUINT16_CLASS: return whole_value<std::uint16_t>(value);
-    case mxINT32_CLASS: return whole_value<std::int32_t>(value);
-    case mxUINT32_CLASS: return whole_value<std::uint32_t>(value);
-    case mxINT64_CLASS: return whole_value<std::int64_t>(value);
-    case mxUINT64_CLASS: return whole_value<std::uint64_t>(value);
-    default: return property_integer_from_double(mxGetScalar(value));
+std::uint64_t integer_value(const host::Arg& value) {
+  switch (value.type()) {
+    case host::Type::kInt8: return whole_value<std::int8_t>(value);
+    case host::Type::kUint8: return whole_value<std::uint8_t>(value);
+    case host::Type::kInt16: return whole_value<std::int16_t>(value);
+    case host::Type::kUint16: return whole_value<std::uint16_t>(value);
+    case host::Type::kInt32: return whole_value<std::int32_t>(value);
+    case host::Type::kUint32: return whole_value<std::uint32_t>(value);
+    case host::Type::kInt64: return whole_value<std::int64_t>(value);
+    case host::Type::kUint64: return whole_value<std::uint64_t>(value);
+    default: return property_integer_from_double(value.scalar());
   }
 }
 
@@ -53,30 +51,28 @@ void require_accepted(XnStatus status, const std::string& name, const std::strin
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* [], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    ensure_catalogue_built();
-    require_arg_count(kFunction, nrhs, 3, 3);
-    require_output_count(kFunction, nlhs, 0);
-    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
-    const std::string name = require_text(kFunction, prhs[1], "the property name");
-    const double value = require_real_scalar(kFunction, prhs[2], "the property value");
+RGBD_PLUGIN(rgbdWriteParam) {
+  ensure_catalogue_built();
+  call.require_args(3, 3);
+  call.require_outputs(0);
+  const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const std::string name = require_text(call.arg(1), "the property name");
+  const double value = require_real_scalar(call.arg(2), "the property value");
 
-    const PropertyInfo info = lookup_property(name.c_str());
-    if (info.value_kind == kGeneralValue) {
-      // A table cannot be written from one number; refusing beats a silent no-op.
-      throw Error("rgbd:readOnlyProperty",
-                  "property '" + name + "' holds a table and cannot be written; read it with rgbdReadParam.");
-    }
-    if (!handle.context_initialised) return;
-    const XnNodeHandle node = node_of(select_generator(handle, info.node_kind));
-    if (node == nullptr) return;  // also every name that is not listed
+  const PropertyInfo info = lookup_property(name.c_str());
+  if (info.value_kind == kGeneralValue) {
+    // A table cannot be written from one number; refusing beats a silent no-op.
+    throw Error("rgbd:readOnlyProperty",
+                "property '" + name + "' holds a table and cannot be written; read it with rgbdReadParam.");
+  }
+  if (!handle.context_initialised) return;
+  const XnNodeHandle node = node_of(select_generator(handle, info.node_kind));
+  if (node == nullptr) return;  // also every name that is not listed
 
-    if (info.value_kind == kIntegerValue) {
-      const std::uint64_t integer = integer_value(prhs[2]);
-      require_accepted(xnSetIntProperty(node, name.c_str(), integer), name, std::to_string(integer));
-    } else if (info.value_kind == kRealValue) {
-      require_accepted(xnSetRealProperty(node, name.c_str(), value), name, real_text(value));
-    }
-  });
+  if (info.value_kind == kIntegerValue) {
+    const std::uint64_t integer = integer_value(call.arg(2));
+    require_accepted(xnSetIntProperty(node, name.c_str(), integer), name, std::to_string(integer));
+  } else if (info.value_kind == kRealValue) {
+    require_accepted(xnSetRealProperty(node, name.c_str(), value), name, real_text(value));
+  }
 }

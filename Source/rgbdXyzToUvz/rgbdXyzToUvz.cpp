@@ -11,27 +11,25 @@
 #include <cstdint>
 
 #include "conversion_block.hpp"
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "sensor_handle.hpp"
 
 using namespace rgbd;
 
 namespace {
 
-constexpr const char* kFunction = "rgbdXyzToUvz";
-
 // Kept between calls and released with the plug-in: no call takes fresh memory for its points.
 PointBlock working_points;
 
 // The number of points of the input, stored as three planes of n floats. Both accepted shapes keep
 // that layout: an M-by-N-by-3 map (n = M*N) and an n-by-3 list, whose columns are the planes.
-std::size_t require_points(const mxArray* points) {
-  if (!mxIsSingle(points) || mxIsComplex(points)) {
+std::size_t require_points(const host::Arg& points) {
+  if (points.type() != host::Type::kSingle || points.is_complex()) {
     throw Error("rgbd:invalidPointMap",
                 "the points must be a real single array, as rgbdUvzToXyz returns it. See its help text.");
   }
-  const mwSize ndims = mxGetNumberOfDimensions(points);
-  const mwSize* dims = mxGetDimensions(points);
+  const std::vector<std::size_t> dims = points.dims();
+  const std::size_t ndims = dims.size();
   if (ndims == 3 && dims[2] == 3) return static_cast<std::size_t>(dims[0]) * static_cast<std::size_t>(dims[1]);
   if (ndims == 2 && dims[1] == 3) return static_cast<std::size_t>(dims[0]);
   throw Error("rgbd:invalidPointMap",
@@ -41,23 +39,21 @@ std::size_t require_points(const mxArray* points) {
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 2, 2);
-    require_output_count(kFunction, nlhs, 1);
-    const DecodedHandle handle = decode_live_handle(kFunction, prhs[0]);
-    const mxArray* points = prhs[1];
-    const std::size_t n = require_points(points);
+RGBD_PLUGIN(rgbdXyzToUvz) {
+  call.require_args(2, 2);
+  call.require_outputs(1);
+  const DecodedHandle handle = decode_live_handle(call.arg(0));
+  const host::Arg points = call.arg(1);
+  const std::size_t n = require_points(points);
 
-    // The result takes the input's shape: [M, N, 3] or [n, 3]. Without a depth node it stays zero;
-    // a conversion writes every element (zeros when OpenNI refuses it), so its output needs no
-    // zero-fill first.
-    const XnNodeHandle depth_node = node_of(handle.objects.depth);
-    const bool converts = handle.context_initialised && handle.nodes.depth && depth_node != nullptr && n > 0;
-    plhs[0] = new_numeric_output(mxGetNumberOfDimensions(points), mxGetDimensions(points), mxUINT16_CLASS, converts);
-    if (!converts) return;
+  // The result takes the input's shape: [M, N, 3] or [n, 3]. Without a depth node it stays zero;
+  // a conversion writes every element (zeros when OpenNI refuses it), so its output needs no
+  // zero-fill first.
+  const XnNodeHandle depth_node = node_of(handle.objects.depth);
+  const bool converts = handle.context_initialised && handle.nodes.depth && depth_node != nullptr && n > 0;
+  host::Numeric<std::uint16_t> uvz = host::numeric<std::uint16_t>(points.dims(), converts);
+  call.set_output(0, uvz.value);
+  if (!converts) return;
 
-    real_world_to_projective(depth_node, working_points, static_cast<const float*>(mxGetData(points)), n,
-                             static_cast<std::uint16_t*>(mxGetData(plhs[0])));
-  });
+  real_world_to_projective(depth_node, working_points, static_cast<const float*>(points.data()), n, uvz.data);
 }

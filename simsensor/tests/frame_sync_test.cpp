@@ -109,6 +109,27 @@ TEST(FramePacing, FrameIdsCountTheFramesTheSensorTook) {
   EXPECT_NEAR(double(depth.GetTimestamp() - stamp), step * 33333.3, 2.0 * step);
 }
 
+// Paced, one latch of many nodes takes the frames of one instant: the frames are ready when they
+// are announced, so no frame falls due while the latch goes from node to node, even for the first
+// frames, whose backgrounds are built as the nodes start. Colour frame n is taken half a period
+// after depth frame n.
+TEST(FramePacing, OneLatchOfFourSensorsTakesTheFramesOfOneInstant) {
+  SimContext sim(4, "paced", "");
+  MapPair pairs[4];
+  createPairs(sim.context, pairs);
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int latch = 1; latch <= 8; ++latch) {
+    ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+    for (const MapPair& pair : pairs) {
+      MapPair& p = const_cast<MapPair&>(pair);
+      EXPECT_EQ(p.depth.GetFrameID(), XnUInt32(latch)) << "latch " << latch;
+      EXPECT_EQ(p.image.GetFrameID(), XnUInt32(latch)) << "latch " << latch;
+      EXPECT_EQ(p.depth.GetTimestamp(), pairs[0].depth.GetTimestamp()) << "latch " << latch;
+      EXPECT_NEAR(double(p.image.GetTimestamp()) - double(p.depth.GetTimestamp()), 16667.0, 2.0);
+    }
+  }
+}
+
 // Releasing one of a synced pair leaves the other streaming on its own.
 TEST(FrameSync, ThePartnerOutlivesARelease) {
   SimContext sim(1, "paced", "");

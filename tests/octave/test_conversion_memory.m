@@ -25,9 +25,10 @@
 
 %!test
 %! ## A large map leaves no memory behind: the working memory is a fixed block, not a buffer grown
-%! ## to the largest map seen. (Resident anonymous memory counts large blocks that the heap's own
-%! ## count leaves out.)
-%! resident = @() sscanf (regexp (fileread ("/proc/self/status"), "RssAnon:\\s*(\\d+)", "tokens", "once"){1}, "%d") * 1024;
+%! ## to the largest map seen. The count is of every byte allocated and not freed, large blocks
+%! ## that the C library maps on their own included; resident memory would also count the freed
+%! ## output arrays that the C library keeps for reuse (up to two of these maps' outputs).
+%! resident = @() heap_in_use ("mapped");
 %! big = repmat (depth, 4, 4);   # 1920x2560 points: 118 MB of working arrays if made per map
 %! xyz = rgbdUvzToXyz (h, depth);
 %! uvz = rgbdXyzToUvz (h, xyz);
@@ -43,7 +44,7 @@
 %!test
 %! ## Clearing the toolbox unloads the plug-ins, and their working memory with them.
 %! rgbdXyzToUvz (h, rgbdUvzToXyz (h, depth));
-%! mapped = @(name) ~isempty (strfind (fileread ("/proc/self/maps"), [name ".mex"]));
+%! mapped = @(name) ~isempty (strfind (fileread ("/proc/self/maps"), which (name)));
 %! assert (mapped ("rgbdUvzToXyz") && mapped ("rgbdXyzToUvz"));
 %! clear functions
 %! assert (~mapped ("rgbdUvzToXyz") && ~mapped ("rgbdXyzToUvz"));

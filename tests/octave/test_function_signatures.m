@@ -30,10 +30,11 @@
 %! folder = fullfile (rgbd_test_path ("build"), "rgbd");
 %! signatures = jsondecode (fileread (fullfile (folder, "resources", "functionSignatures.json")));
 %! assert (signatures.("_schemaVersion"), "1.0.0");
-%! ## Every function a user can call from the folder: MEX files and .m functions (not scripts).
-%! mex_files = dir (fullfile (folder, "*.mex"));
+%! ## Every function a user can call from the folder: plug-ins (.oct or .mex files) and .m
+%! ## functions (not scripts).
+%! plugins = [dir(fullfile (folder, "*.oct")); dir(fullfile (folder, "*.mex"))];
 %! m_files = dir (fullfile (folder, "*.m"));
-%! public = regexprep ({mex_files.name}, '\.mex$', "");
+%! public = unique (regexprep ({plugins.name}, '\.(oct|mex)$', ""));
 %! for file = {m_files.name}
 %!   text = fileread (fullfile (folder, file{1}));
 %!   if ! isempty (regexp (text, '^\s*function\s', "once", "lineanchors"))

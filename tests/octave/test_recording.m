@@ -216,6 +216,77 @@
 %! assert (recorded >= 10 / 30);        # 12 frames at 30 per second, paced
 %! assert (played >= 10 / 30);          # played at the recorded rate
 
+## An XML file that plays the recording file.
+%!function xml = xml_playing (file)
+%!  xml = [file ".xml"];
+%!  fid = fopen (xml, "w");
+%!  fprintf (fid, "<OpenNI><ProductionNodes><Recording file=\"%s\"/></ProductionNodes></OpenNI>\n", file);
+%!  fclose (fid);
+%!endfunction
+
+## Recordings without a depth node play alone while paced sensors are attached, by .oni and by
+## XML: no user generator pulls the sensor's live depth node into the playback, and every frame
+## comes in order, as fast as read and at the recorded rate.
+%!test
+%! setenv ("RGBD_SIM_PACING", "paced");
+%! unwind_protect
+%!   kinds = {struct("image_node", struct()), struct("ir_node", struct()), ...
+%!            struct("image_node", struct(), "ir_node", struct())};
+%!   for k = 1:numel (kinds)
+%!     file = fullfile (folder, sprintf ("no_depth_%d.oni", k));
+%!     h = rgbdOpen (kinds{k});
+%!     rgbdRecord (h, file);
+%!     for j = 1:10
+%!       sync_one (h);
+%!     end
+%!     rgbdClose (h);
+%!     for route = {file, xml_playing(file)}
+%!       for speed = [0 1]
+%!         p = rgbdOpen (route{1}, struct ("repeat", 0, "playback_speed", speed));
+%!         where = sprintf ("%s at speed %d", route{1}, speed);
+%!         assert ([p.has_depth_node p.has_user_node] == [0 0], where);
+%!         ids = [];
+%!         while (numel (ids) < 20 && rgbdSync (p, struct ("wait", "all")))
+%!           info = rgbdFrameInfo (p);
+%!           ids(end+1) = max ([info.image, info.ir].frame_id);
+%!         end
+%!         rgbdClose (p);
+%!         assert (isequal (diff (ids), ones (1, 9)), "%s: frames %s", where, mat2str (ids));
+%!       end
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   setenv ("RGBD_SIM_PACING", "fast");
+%! end_unwind_protect
+
+## Playback options of an XML file are honoured for the recordings it plays, and refused for a file
+## that plays none; a speed below what OpenNI's player honours (it waits at most 2 s for a frame:
+## 1/60 for a recording at 30 fps) is refused with the range in the message.
+%!test
+%! xml = rgbd_test_path ("recording");
+%! assert (frames_in (xml), 30);                    # repeat 0: 30 frames, then the end
+%! p = rgbdOpen (xml, struct ("playback_speed", 0));
+%! for k = 1:45
+%!   sync_one (p);                                  # repeats by default
+%! end
+%! rgbdClose (p);
+%! for route = {bundled, xml}
+%!   p = rgbdOpen (route{1}, struct ("playback_speed", 1 / 60));
+%!   rgbdClose (p);
+%!   for speed = [1e-100 1e-6 0.01 0.0166]
+%!     try
+%!       rgbdOpen (route{1}, struct ("playback_speed", speed));
+%!       error ("speed %g was accepted", speed);
+%!     catch e
+%!       assert (e.identifier, "rgbd:invalidOptions", e.message);
+%!       assert (! isempty (strfind (e.message, "from 0.01667 (1/60) up")), e.message);
+%!     end
+%!   end
+%! end
+%! fail ("rgbdOpen (rgbd_test_path ('sim_xml'), struct ('repeat', 0))", "plays none");
+%! p = rgbdOpen (rgbd_test_path ("sim_xml"), []);   # no options: a live sensor
+%! rgbdClose (p);
+
 ## Recording files that cannot be played, and options that are not playback options.
 %!function f = folder_named_oni (folder)
 %!  f = fullfile (folder, "folder.oni");

@@ -46,7 +46,9 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 %! assert_error_id (@() rgbdOpen (string ()), "rgbd:invalidArgument");
-%! assert_error_id (@() rgbdOpen (string ([rgbd_test_path("recording") char(0) ".other"])), "rgbd:invalidArgument");
+%! ## A path with a NUL is a bad file name, as a character vector or as a string scalar.
+%! assert_error_id (@() rgbdOpen (string ([rgbd_test_path("recording") char(0) ".other"])), "rgbd:badFile");
+%! assert_error_id (@() rgbdOpen ([rgbd_test_path("recording") char(0) ".other"]), "rgbd:badFile");
 
 ## The toolbox's own functions.
 %!test
