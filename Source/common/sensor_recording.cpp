@@ -197,7 +197,8 @@ RecordingOutcome check_destination(const char* path, bool overwrite, bool& exist
 std::uint64_t frame_bound(xn::MapGenerator& generator, XnCodecID codec) {
   XnMapOutputMode mode;
   if (generator.GetMapOutputMode(mode) != XN_STATUS_OK) mode = {1600, 1200, 30};
-  const std::uint64_t raw = std::uint64_t(mode.nXRes) * mode.nYRes * std::max<XnUInt32>(generator.GetBytesPerPixel(), 3);
+  const XnUInt32 bytes_per_pixel = generator.GetBytesPerPixel();
+  const std::uint64_t raw = std::uint64_t(mode.nXRes) * mode.nYRes * (bytes_per_pixel > 0 ? bytes_per_pixel : 4);
   // 16z codes a pixel in at most three bytes where the raw map takes two.
   const std::uint64_t coded = codec == XN_CODEC_16Z ? raw * 3 / 2 : raw;
   return coded + 4096;
@@ -239,7 +240,10 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
                                                    "stop that first or choose another file.");
   }
   const std::uint64_t start_needs = kUpdatesPerCheck * recording->frame_set_bound + kSlack * 2;
-  if (recording->reserve.free_space() < start_needs) {
+  // An existing file gives its space back when OpenNI truncates it.
+  struct stat before;
+  const std::uint64_t replaced = fstat(fd, &before) == 0 ? std::uint64_t(before.st_blocks) * 512 : 0;
+  if (recording->reserve.free_space() + replaced < start_needs) {
     recording.reset();
     if (!exists) unlink(path);
     return refuse("rgbd:recordingFailed", "the disk of " + quoted(path) + " has less free space than recording needs to "
