@@ -3,6 +3,7 @@
 %
 % Opening and closing
 %   rgbdSensorCount        - Count the attached sensors without opening one.
+%   rgbdSensorList         - List the attached sensors and their serial numbers.
 %   rgbdOpen               - Open a sensor (XML file, .oni file or struct).
 %   rgbdClose              - Stop a sensor's streams and free its handle.
 %   rgbd_sample_recording  - XML file that plays the bundled recording.
@@ -17,10 +18,12 @@
 %   rgbdColor              - Colour image and depth map last latched.
 %   rgbdInfrared           - Infrared map (and depth map) last latched.
 %   rgbdFrameInfo          - Frame IDs, timestamps and sizes last latched.
+%   rgbdSensorInfo         - Identity, modes and intrinsics of an open sensor.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).
 %   rgbdXyzToUvz           - Real-world points to image column, row and depth.
+%   rgbdWritePointCloud    - Write points, with colours, to a PLY or PCD file.
 %
 % Device properties
 %   rgbdReadParam          - Read a named property (Gain, ZPD, S2D, ...).

@@ -22,6 +22,7 @@
 #include <tinyxml.h>
 
 #include "address_arena.hpp"
+#include "sensor_info.hpp"
 #include "sensor_recording.hpp"
 #include "recording_check.hpp"
 
@@ -240,11 +241,82 @@ std::string describe_supported_modes(xn::MapGenerator& generator) {
   return text + ".";
 }
 
+// Whether the node lists the mode of settings among those it offers; a node that lists none is
+// taken to offer it (setting the mode then tells).
+bool offers_mode(xn::MapGenerator& generator, const NodeSettings& settings) {
+  XnUInt32 count = generator.GetSupportedMapOutputModesCount();
+  std::vector<XnMapOutputMode> modes(count);
+  if (count == 0 || generator.GetSupportedMapOutputModes(modes.data(), count) != XN_STATUS_OK) return true;
+  for (XnUInt32 i = 0; i < count && i < modes.size(); ++i) {
+    if (static_cast<std::int64_t>(modes[i].nXRes) == settings.width &&
+        static_cast<std::int64_t>(modes[i].nYRes) == settings.height &&
+        static_cast<std::int64_t>(modes[i].nFPS) == settings.fps) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The key of the device with this serial number: one of the set's own devices, or else one found
+// in a fresh enumeration (which also lists the serial numbers present when none matches).
+bool find_serial(xn::Context& context, const char* serial, std::string& key, std::int32_t& index,
+                 std::string& present) {
+  std::vector<DeviceEntry> devices;
+  std::string why;
+  find_devices(devices, why);
+  for (const DeviceEntry& device : devices) {
+    if (std::strcmp(device.listed.serial, serial) != 0) continue;
+    key = device.module_key;
+    index = device.listed.index;
+    return true;
+  }
+  // A device this context holds may refuse a second node elsewhere, and then shows no serial there.
+  xn::NodeInfoList existing;
+  if (context.EnumerateExistingNodes(existing, XN_NODE_TYPE_DEVICE) == XN_STATUS_OK) {
+    for (xn::NodeInfoList::Iterator it = existing.Begin(); it != existing.End(); ++it) {
+      xn::NodeInfo info = *it;
+      xn::Device device;
+      if (info.GetInstance(device) != XN_STATUS_OK || !device.IsCapabilitySupported(XN_CAPABILITY_DEVICE_IDENTIFICATION)) {
+        continue;
+      }
+      char text[256] = {};
+      XnUInt32 size = sizeof text;
+      if (device.GetIdentificationCap().GetSerialNumber(text, size) != XN_STATUS_OK || std::strcmp(text, serial) != 0) {
+        continue;
+      }
+      key = device_key_of(info);
+      for (const DeviceEntry& listed : devices) {
+        if (listed.module_key == key) index = listed.listed.index;
+      }
+      return true;
+    }
+  }
+  present = list_serials(devices);
+  return false;
+}
+
+// Lets generator hold the node of the list entry built on the device with this key. Returns the
+// number of entries walked; found tells whether one was built on that device.
+int select_device(xn::NodeInfoList& list, xn::Context& context, xn::ProductionNode& generator,
+                  const std::string& key, bool& found) {
+  int position = 0;
+  found = false;
+  for (xn::NodeInfoList::Iterator it = list.Begin(); it != list.End(); ++it, ++position) {
+    if (found || device_key_of(*it) != key) continue;
+    found = true;
+    xn::NodeInfo info = *it;
+    context.CreateProductionTree(info, generator);
+  }
+  return position;
+}
+
 // Gives a map node the output mode asked for. Empty when the node runs in that mode afterwards;
 // otherwise why not, with the modes it offers. A node that reports success but keeps another
-// mode counts as refusing.
+// mode counts as refusing. A node asked for no mode in particular keeps its own when it does not
+// offer the default.
 std::string apply_mode(xn::MapGenerator& generator, const NodeSettings& settings, ListKind kind,
                        std::int32_t index) {
+  if (!settings.mode_given && !offers_mode(generator, settings)) return "";  // keeps its own mode
   XnMapOutputMode mode;
   mode.nXRes = static_cast<XnUInt32>(settings.width);
   mode.nYRes = static_cast<XnUInt32>(settings.height);
@@ -461,6 +533,7 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
 
 static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
   OpenOutcome outcome;
+  std::string device_key;  // an open by serial number: the device its nodes are built on
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   xn::Context& context = set.context;
@@ -503,11 +576,26 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
            kSensorChecks;
   };
 
+  if (config.serial[0] != '\0') {
+    std::string present;
+    if (!find_serial(context, config.serial, device_key, index, present)) {
+      return refuse_with("rgbd:sensorUnavailable",
+                         std::string("no attached sensor has the serial number '") + config.serial + "'. " +
+                             (present.empty() ? std::string("No sensor reports a serial number.")
+                                              : "Serial numbers present: " + present + ".") +
+                             " rgbdSensorList lists the sensors.");
+    }
+    outcome.sensor_index = index;
+  }
   bool found = false;
+  auto select = [&](ListKind kind, xn::ProductionNode& generator) {
+    if (device_key.empty()) return select_sensor(set.lists[kind], context, generator, index, found);
+    return select_device(set.lists[kind], context, generator, device_key, found);
+  };
   for (const MapNode& node : map_nodes) {
     if (!node.request.requested) continue;
     const NodeSettings& settings = node.request.settings;
-    const int entries = select_sensor(set.lists[node.kind], context, node.generator, index, found);
+    const int entries = select(node.kind, node.generator);
     if (!node.generator.IsValid()) return refuse(node.kind, entries);
     // Mode and mirroring first, so that the first frame delivered is already the one asked for.
     std::string why = apply_mode(node.generator, settings, node.kind, index);
@@ -526,7 +614,7 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   }
 
   if (config.hands.requested) {
-    const int entries = select_sensor(set.lists[kHandsList], context, *objects.hands, index, found);
+    const int entries = select(kHandsList, *objects.hands);
     if (!objects.hands->IsValid()) return refuse(kHandsList, entries);
     const std::string why = start(*objects.hands, kHandsList);
     if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
@@ -534,7 +622,7 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   }
 
   if (config.user.requested) {
-    const int entries = select_sensor(set.lists[kUserList], context, *objects.user, index, found);
+    const int entries = select(kUserList, *objects.user);
     if (!found) return refuse(kUserList, entries);
     // A user generator created in the context replaces the selected one when creation succeeds.
     objects.user->Create(context, nullptr, nullptr);
@@ -566,11 +654,18 @@ static OpenOutcome guarded(Route route) {
 }
 
 OpenOutcome open_from_xml(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
-  return guarded([&] { return xml_route(objects, path, settings); });
+  const OpenOutcome outcome = guarded([&] { return xml_route(objects, path, settings); });
+  // Otherwise the file's players keep OpenNI's default, which repeats.
+  if (!outcome.refused && outcome.status == XN_STATUS_OK && settings.repeat_given) {
+    find_live(objects)->set->repeat = settings.repeat;
+  }
+  return outcome;
 }
 
 OpenOutcome open_from_recording(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
-  return guarded([&] { return recording_route(objects, path, settings); });
+  const OpenOutcome outcome = guarded([&] { return recording_route(objects, path, settings); });
+  if (!outcome.refused && outcome.status == XN_STATUS_OK) find_live(objects)->set->repeat = settings.repeat;
+  return outcome;
 }
 
 OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {

@@ -27,6 +27,7 @@ struct ContextSet {
   int live_opens = 0;
   bool last_latch_failed = false;  // the set's last wait delivered nothing
   bool waited_on = false;          // a sync has waited on the set's context
+  bool repeat = true;  // a recording played by the set starts again after its last frame (OpenNI's default)
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
                              // later configuration opens may join it
   std::uint64_t started = 0;  // order of creation among all sets: the latest is joined first

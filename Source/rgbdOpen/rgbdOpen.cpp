@@ -30,9 +30,15 @@ NodeSettings read_node_settings(const host::Arg& sub, const char* node_field) {
     }
     return value;
   };
-  if (const host::Arg v = read("width")) settings.width = truncate_to_int32(v.scalar());
-  if (const host::Arg v = read("height")) settings.height = truncate_to_int32(v.scalar());
-  if (const host::Arg v = read("fps")) settings.fps = truncate_to_int32(v.scalar());
+  // Any of width, height and fps asks for that mode; none asks for the default or the node's own.
+  const struct { const char* name; std::int32_t& value; } mode_fields[] = {
+      {"width", settings.width}, {"height", settings.height}, {"fps", settings.fps}};
+  for (const auto& field : mode_fields) {
+    if (const host::Arg v = read(field.name)) {
+      field.value = truncate_to_int32(v.scalar());
+      settings.mode_given = true;
+    }
+  }
   if (const host::Arg v = read("mirror")) {
     settings.mirror = v.scalar() != 0.0;  // NaN is on
     settings.mirror_given = true;
@@ -92,6 +98,19 @@ SensorConfig read_config(const host::Arg& config) {
       }
       c.frame_sync = flag.scalar() != 0.0;  // NaN is on, as for mirror
     }
+    if (const host::Arg serial = config.field("serial")) {
+      std::string text;
+      bool is_text = false;
+      try {
+        is_text = read_text(serial, text);
+      } catch (const Error&) {  // a NUL in the text: refused below like any other bad serial
+      }
+      if (!is_text || text.empty() || text.size() >= sizeof c.serial) {
+        throw Error("rgbd:invalidConfig", "serial must be the serial number of a sensor as text (rgbdSensorList "
+                                          "lists them).");
+      }
+      copy_text(c.serial, text.c_str());
+    }
   }
   return c;
 }
@@ -139,9 +158,15 @@ RGBD_PLUGIN(rgbdOpen) {
   } else {
     config = read_config(first);
     if (call.nargin() >= 2) index = truncate_to_int32(require_real_scalar(call.arg(1), "the sensor index"));
+    if (call.nargin() >= 2 && config.serial[0] != '\0') {
+      throw Error("rgbd:invalidConfig", "give the sensor either by its serial number (the serial field) or by "
+                                        "its index, not both.");
+    }
   }
 
-  const SensorObjects objects = runtime::allocate_open(path_route || index == 0);
+  // An open by serial number joins the latest set like an open by an index other than 0.
+  const bool by_serial = !path_route && config.serial[0] != '\0';
+  const SensorObjects objects = runtime::allocate_open(path_route || (index == 0 && !by_serial));
   if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
   const NodeFlags everything{true, true, true, true, true, true};
 
@@ -166,6 +191,7 @@ RGBD_PLUGIN(rgbdOpen) {
     call.set_output(0, handle);  // rgbdClose frees its objects
     return;
   }
+  if (outcome.sensor_index >= 0) index = outcome.sensor_index;
   try {
     handle = make_handle(objects, true, outcome.flags, index, runtime::sensor_count());
   } catch (...) {

@@ -62,6 +62,10 @@
 %   rgbd:modeUnavailable and a message listing the node's modes. A node that
 %   cannot mirror at all (a scene node follows its depth node) keeps its own
 %   mirroring when mirror is left out, and refuses an explicit mirror field.
+%   A node struct with none of width, height and fps asks for the default
+%   640x480 at 30 fps where the node offers it; a node that does not keeps
+%   its own mode (rgbdSensorInfo and rgbdFrameInfo show it). Only a mode
+%   asked for in one of those fields is refused.
 %
 %   To open several sensors that share one OpenNI context, open index 0 first,
 %   then 1, 2, ... with the same struct: their handles share ni_context_obj and
@@ -71,6 +75,12 @@
 %   same frame. An open with an index other than 0 joins the most recent such
 %   set that still has an open handle, whatever XML files were opened in
 %   between (each XML open has a context of its own).
+%   The top-level field serial (text, as rgbdSensorList and rgbdSensorInfo
+%   report it) opens the sensor with that serial number, whatever its index,
+%   for example struct('depth_node', struct(), 'serial', 'SIM2514'); give no
+%   sensor_index with it. It joins the most recent set like an index other
+%   than 0, and the handle's sensor_index is the sensor's index. An unknown
+%   serial raises rgbd:sensorUnavailable, listing the serial numbers present.
 %
 %   The top-level field frame_sync (a real numeric or logical scalar; set when
 %   not 0) asks the sensor to pair its depth and image frames through OpenNI's
@@ -108,6 +118,8 @@
 %                                numeric scalar
 %       rgbd:invalidConfig       a width, height, fps, mirror or frame_sync that
 %                                is not a real numeric scalar
+%                                (or a serial that is not text, or one given
+%                                with a sensor index)
 %       rgbd:invalidOptions      playback is not a 1-by-1 struct with only
 %                                repeat and playback_speed (real scalars, the
 %                                speed 0 or more), the speed is below what

@@ -6,7 +6,7 @@
 
 namespace rgbd_sim {
 
-DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::Depth, settings, depthModes()) {
+DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::Depth, settings, depthModes(settings)) {
   resizeBuffer();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "settings.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -24,6 +25,15 @@ bool parseKind(const std::string& name, NodeKind& kind) {
   return false;
 }
 
+// "WxH" or "WxH@F" (30 fps when F is left out), each within 1 to 4096; anything else is ignored.
+void parseMode(const std::string& text, XnMapOutputMode& mode) {
+  unsigned w = 0, h = 0, f = 30;
+  char tail = 0;
+  const int n = std::sscanf(text.c_str(), "%ux%u@%u%c", &w, &h, &f, &tail);
+  if ((n != 2 && n != 3) || w == 0 || h == 0 || f == 0 || w > 4096 || h > 4096 || f > 4096) return;
+  mode = XnMapOutputMode{w, h, f};
+}
+
 void applyFault(Settings& s, const std::string& item) {
   const auto eq = item.find('=');
   const std::string key = item.substr(0, eq);
@@ -41,6 +51,8 @@ void applyFault(Settings& s, const std::string& item) {
     s.noFrameSync = true;
   else if (key == "fail_start")
     s.failStart = true;
+  else if (key == "depth_mode")
+    parseMode(value, s.depthOnlyMode);
 }
 
 }  // namespace

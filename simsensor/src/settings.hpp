@@ -2,6 +2,8 @@
 // Settings of the simulated sensor, read from the environment when OpenNI loads the module.
 #pragma once
 
+#include <XnTypes.h>
+
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,7 @@ struct Settings {
   bool noData = false;                  // no_data
   bool noFrameSync = false;             // no_frame_sync: depth and image offer no frame sync
   bool failStart = false;               // fail_start: depth, image and IR refuse to start
+  XnMapOutputMode depthOnlyMode{0, 0, 0};  // depth_mode=WxH[@F]: the depth node's one mode (0: all)
 
   bool failsCreate(NodeKind kind) const { return failCreateMask & (1u << static_cast<unsigned>(kind)); }
 };

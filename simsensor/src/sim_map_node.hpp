@@ -267,7 +267,13 @@ class SimMapNode : public virtual Interface,
   FrameCache cache_;
 };
 
-inline std::vector<XnMapOutputMode> depthModes() { return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}}; }
+// A depth_mode fault leaves the depth node with that one mode, as a driver whose only mode is
+// not the toolbox's default.
+inline std::vector<XnMapOutputMode> depthModes(const Settings& settings) {
+  if (settings.depthOnlyMode.nXRes != 0) return {settings.depthOnlyMode};
+  return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}, {1280, 1024, 15}};
+}
+inline std::vector<XnMapOutputMode> irModes() { return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}}; }
 inline std::vector<XnMapOutputMode> imageModes() { return {{640, 480, 30}, {320, 240, 30}, {1280, 1024, 15}}; }
 
 }  // namespace rgbd_sim

@@ -29,7 +29,8 @@ export ASAN_OPTIONS="detect_leaks=0:alloc_dealloc_mismatch=0:new_delete_type_mis
 export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast
 
 status=0
-files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m")
+files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m"
+       "$ROOT/tests/octave/test_sensor_info.m")
 for file in "${files[@]}"; do
   out="$(cd "$ROOT/tests/octave" && LD_PRELOAD="$LIBASAN" octave-cli --no-history --no-init-file --quiet \
     --path "$BUILD/rgbd" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \

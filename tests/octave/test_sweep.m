@@ -318,6 +318,20 @@
 %!   # Options that are no options (an empty struct or array) do not overwrite take.oni.
 %!   sweep = sweep_positions (sweep, @record_and_stop, record_args, 3, values, 0, {"rgbd:invalidOptions", ...
 %!                            "rgbd:fileExists", {"struct", "empty", "empty 0x3"}});
+%!   # rgbdWritePointCloud: file, points, colours, options; the first case that writes is arg 3
+%!   # empty, so that an options struct without overwrite afterwards finds the file there.
+%!   cloud_args = {"cloud.ply", xyz, zeros(size (xyz), "uint8"), struct("overwrite", 1)};
+%!   sweep = sweep_counts (sweep, @rgbdWritePointCloud, cloud_args, 0);
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 1, values, 0, {"rgbd:invalidArgument"});
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 2, values, 0, {"rgbd:invalidPointMap", ...
+%!                            "rgbd:invalidImage", {"matrix", "empty 0x3"}});
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 3, values, 0, {"rgbd:invalidImage", ...
+%!                            "", {"empty", "empty 0x3"}});
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 4, values, 0, {"rgbd:invalidOptions", ...
+%!                            "rgbd:fileExists", {"struct"}});
+%!   sweep = sweep_positions (sweep, @rgbdWritePointCloud, cloud_args, 2, point_maps (), 0, {"rgbd:invalidPointMap", ...
+%!                            "", {"4x5x3", "NaN", "Inf", "-Inf", "1e30", "zero depth", "double"}, ...
+%!                            "rgbd:invalidImage", {"0x3", "1x3", "5x3", "0x0x3"}});
 %! unwind_protect_cleanup
 %!   cd (here);
 %!   confirm_recursive_rmdir (false, "local");
@@ -326,6 +340,19 @@
 %! # rgbdSensorCount ignores its arguments.
 %! sweep = sweep_counts (sweep, @rgbdSensorCount, {}, 1, {"", "", "", "rgbd:tooManyOutputs"});
 %! sweep = sweep_positions (sweep, @rgbdSensorCount, {1}, 1, values, 1, {""});
+%! sweep = sweep_counts (sweep, @rgbdSensorList, {}, 1, {"", "rgbd:tooManyInputs", "rgbd:tooManyInputs", ...
+%!                                                     "rgbd:tooManyOutputs"});
+%! sweep = sweep_positions (sweep, @rgbdSensorList, {1}, 1, values, 1, {"rgbd:tooManyInputs"});
+%! sweep = sweep_counts (sweep, @rgbdSensorInfo, {h1}, 1);
+%! # A live handle marked uninitialised describes no sensor, as a failed open.
+%! info_handles = [handles; {"failed open", failed, "rgbd:openFailed"}];
+%! info_handles(strcmp (info_handles(:, 1), "context_initialised -0"), 3) = {"rgbd:openFailed"};
+%! sweep = sweep_positions (sweep, @rgbdSensorInfo, {h1}, 1, info_handles, 1);
+%! # An open by serial: only text names a serial, and no sensor has "abc".
+%! serials = [values(:, 1), cellfun(@(x) setfield (struct ("depth_node", struct ()), "serial", x), values(:, 2), ...
+%!                                   "UniformOutput", false)];
+%! sweep = sweep_positions (sweep, @rgbdOpen, {struct("depth_node", struct (), "serial", "SIM7301")}, 1, serials, 1, ...
+%!                          {"rgbd:invalidConfig", "rgbd:sensorUnavailable", {"char"}});
 %! # rgbdClose: each handle is made from a sensor opened for that call alone, which is closed after.
 %! # A handle that is not live only gets a warning.
 %! sweep = sweep_counts (sweep, @rgbdClose, {closed}, 0);
@@ -380,6 +407,12 @@
 %!   assert ({rgbdReadParam(g{1}, "Gain"), rgbdReadParam(g{1}, "S2D")}, {0, 0});
 %!   assert (rgbdSync (g{1}), false);
 %!   rgbdWriteParam (g{1}, "Gain", 1);
+%!   try
+%!     rgbdSensorInfo (g{1});
+%!     error ("a handle whose open failed was described");
+%!   catch err
+%!     assert (err.identifier, "rgbd:openFailed");
+%!   end
 %! end
 %! assert (rgbdInfrared (no_ir), map0);
 %! assert (rgbdReadParam (h, "Gain"), 50);
