@@ -305,7 +305,7 @@ function write_file (file, header, body, overwrite)
   if exist (file, 'dir')
     error ('rgbd:cannotWrite', 'rgbdWritePointCloud: ''%s'' is a folder, not a file', file);
   end
-  if ~ overwrite && ~ isempty (dir (file))
+  if ~ overwrite && isfile (file)
     error ('rgbd:fileExists', ['rgbdWritePointCloud: ''%s'' already exists and was left as it is. ' ...
                                'Pass struct(''overwrite'', true) to replace it.'], file);
   end

@@ -54,9 +54,10 @@ std::uint32_t FramePacer::newestFrame() const {
   return timing_.first + static_cast<std::uint32_t>(elapsed / timing_.period);
 }
 
-std::uint64_t FramePacer::timestampOf(std::uint32_t frame) const {
+std::uint64_t FramePacer::timestampOf(std::uint32_t frame, Clock::time_point since) const {
   const auto at = timing_.epoch + timing_.period * (static_cast<std::int64_t>(frame) - timing_.first);
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(at - kClockOrigin).count());
+  if (at <= since) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(at - since).count());
 }
 
 // The timing is set before the worker starts and not changed while it runs.

@@ -54,8 +54,9 @@ class FramePacer {
   const Timing& timing() const { return timing_; }
   // The newest frame due now (paced pacing only): timing().first before the first one.
   std::uint32_t newestFrame() const;
-  // Microseconds from the module's clock origin to the instant frame n is taken.
-  std::uint64_t timestampOf(std::uint32_t frame) const;
+  // Microseconds from `since` (the start of the node's context) to the instant frame n is taken;
+  // 0 for an instant before it.
+  std::uint64_t timestampOf(std::uint32_t frame, Clock::time_point since) const;
 
  private:
   void run();

@@ -39,8 +39,11 @@ void applyFault(Settings& s, const std::string& item) {
   const std::string key = item.substr(0, eq);
   const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
   NodeKind kind;
-  if (key == "stall_after")
+  const auto colon = value.find(':');
+  if (key == "stall_after" && colon == std::string::npos)
     s.stallAfter = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+  else if (key == "stall_after" && parseKind(value.substr(colon + 1), kind))
+    s.stallAfterOf[static_cast<unsigned>(kind)] = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
   else if (key == "fail_create" && parseKind(value, kind))
     s.failCreateMask |= 1u << static_cast<unsigned>(kind);
   else if (key == "image_format" && (value == "yuv422" || value == "grayscale8" || value == "rgb24"))

@@ -198,9 +198,9 @@ class SimMapNode : public virtual Interface,
     if (settings_.stallAfter > 0) next = std::min(next, std::max(frameId_, settings_.stallAfter));
     return next;
   }
-  // Paced, the instant the frame was taken on the module's clock; fast, frame * period.
+  // Paced, the instant the frame was taken, from the start of the node's context; fast, frame * period.
   XnUInt64 timestampOf(XnUInt32 frame) const {
-    if (pacer_.paced()) return pacer_.timestampOf(frame);
+    if (pacer_.paced()) return pacer_.timestampOf(frame, clockStart());
     return XnUInt64(frame) * 1000000u / (mode_.nFPS ? mode_.nFPS : 30);
   }
   void frameSyncChanged() override { frameSyncChange_.raise(); }

@@ -183,7 +183,8 @@
 %!   least = min ([counts{:, 1}]);
 %!   most = max ([counts{:, 2}]);
 %!   outputs = numel (as_cell (entry.outputs));
-%!   if strcmp (where(end-1:end), ".m")
+%!   % A .m file with varargin and a fixed most is checked by calling it, like a plug-in.
+%!   if strcmp (where(end-1:end), ".m") && (nargin (name{1}) >= 0 || isinf (most))
 %!     if isinf (most)
 %!       assert (nargin (name{1}) < 0, "%s: the signature has name-value pairs, the function no varargin", name{1});
 %!     else

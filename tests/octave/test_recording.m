@@ -126,7 +126,9 @@
 %! other = rgbdOpen (struct ("depth_node", struct ()), 1);            # joins h's set
 %! rgbdRecord (other, busy);
 %! empty = rgbdOpen (struct ());
-%! played = rgbdOpen (bundled);
+%! played_file = fullfile (folder, "played.oni");   # a copy: a faulty refusal must not hit the build's
+%! copyfile (bundled, played_file);
+%! played = rgbdOpen (played_file);
 %! d = dir (folder);
 %! bad = {
 %!   {h, file},                                    "rgbd:fileExists"
@@ -134,13 +136,13 @@
 %!   {h, fullfile(folder, "no", "such", "x.oni")}, "rgbd:cannotWrite"
 %!   {h, folder},                                  "rgbd:cannotWrite"
 %!   {h, busy, struct("overwrite", 1)},            "rgbd:fileInUse"
-%!   {h, bundled, struct("overwrite", 1)}, "rgbd:fileInUse"
+%!   {h, played_file, struct("overwrite", 1)},     "rgbd:fileInUse"
 %!   {h, ""},                                      "rgbd:invalidArgument"
 %!   {h, ["a" char(0) "b.oni"]},                   "rgbd:invalidArgument"
 %!   {h, 42},                                      "rgbd:invalidArgument"
-%!   {h, "x.oni", 1},                              "rgbd:invalidOptions"
-%!   {h, "x.oni", struct("overwrit", 1)},          "rgbd:invalidOptions"
-%!   {h, "x.oni", struct("overwrite", "yes")},     "rgbd:invalidOptions"
+%!   {h, fullfile(folder, "x.oni"), 1},            "rgbd:invalidOptions"
+%!   {h, fullfile(folder, "x.oni"), struct("overwrit", 1)},      "rgbd:invalidOptions"
+%!   {h, fullfile(folder, "x.oni"), struct("overwrite", "yes")}, "rgbd:invalidOptions"
 %!   {h, [], struct()},                            "rgbd:tooManyInputs"
 %!   {empty, fullfile(folder, "none.oni")},        "rgbd:noMapNode"
 %! };
@@ -165,6 +167,47 @@
 %! rgbdClose (h);
 %! rgbdClose (other);
 %! assert (frames_in (file), 3);
+
+## A recording that OpenNI cannot start gives rgbd:recordingFailed and leaves the earlier file as it
+## was, even with overwrite. The sensor is opened in a private prefix whose module list has the
+## simulated sensor but no recorder module.
+%!function prefix = prefix_without_recorder (folder)
+%!  listing = fullfile ("var", "lib", "ni");
+%!  from = fullfile (getenv ("OPEN_NI_INSTALL_PATH"), listing);
+%!  prefix = fullfile (folder, "no_recorder");
+%!  mkdir (fullfile (prefix, listing));
+%!  modules = strsplit (fileread (fullfile (from, "modules.xml")), "\n");
+%!  modules = modules(cellfun ("isempty", strfind (modules, "libnimRecorder")));
+%!  assert (any (! cellfun ("isempty", strfind (modules, "libRgbdSimSensor"))));
+%!  fid = fopen (fullfile (prefix, listing, "modules.xml"), "w");
+%!  fprintf (fid, "%s\n", modules{:});
+%!  fclose (fid);
+%!  copyfile (fullfile (from, "licenses.xml"), fullfile (prefix, listing));
+%!endfunction
+%!test
+%! file = fullfile (folder, "earlier.oni");
+%! fid = fopen (file, "w"); fprintf (fid, "an earlier take"); fclose (fid);
+%! install_path = getenv ("OPEN_NI_INSTALL_PATH");
+%! setenv ("OPEN_NI_INSTALL_PATH", prefix_without_recorder (folder));
+%! unwind_protect
+%!   h = rgbdOpen (cfg);
+%! unwind_protect_cleanup
+%!   setenv ("OPEN_NI_INSTALL_PATH", install_path);
+%! end_unwind_protect
+%! id = "";
+%! try
+%!   rgbdRecord (h, file, struct ("overwrite", 1));
+%! catch e
+%!   id = e.identifier;
+%! end
+%! assert (id, "rgbd:recordingFailed");
+%! fid = fopen (file);
+%! assert (fid >= 0, "the earlier file is gone");
+%! kept = fread (fid, Inf, "char=>char")'; fclose (fid);
+%! assert (kept, "an earlier take");
+%! assert_running (h);
+%! rgbdClose (h);
+
 %!warning id=rgbd:notRecording
 %! h = rgbdOpen (struct ("depth_node", struct ()));
 %! rgbdRecord (h, []);
