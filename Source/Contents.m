@@ -11,6 +11,7 @@
 %
 % Recording
 %   rgbdRecord             - Record a sensor's frames to an .oni file.
+%   rgbdRepairRecording    - Playable copy of an unfinished recording.
 %
 % Frames
 %   rgbdSync               - Wait for new frames and latch them.

@@ -51,6 +51,45 @@ function bench_recording (build_dir)
     fprintf ('  %-22s %9.3f ms %11.3f ms %7.2fx %11.1f%% %13.1f%%\n', setups{k, 1}, 1e3 * t_sync / n, ...
              1e3 * t_record / n, t_record / t_sync, 100 * bytes / raw, 100 * 30 * (t_record - t_sync) / n);
   end
+  bench_switching (setups{3, 2}, folder, wait_all);
+end
+
+% Splitting a recording: rgbdRecord(h, next_file) while recording, every 30 frames for 20 files,
+% then a stop after 900 frames. The time of a switch and of a stop as a share of a 30 fps frame
+% period (below 100% no frame of a paced sensor is missed), and the frames in the files against
+% the frames latched (equal: none lost, none twice).
+function bench_switching (config, folder, wait_all)
+  h = rgbdOpen (config);
+  closer = onCleanup (@() rgbdClose (h));
+  files = arrayfun (@(k) fullfile (folder, sprintf ('part%02d.oni', k)), 0:20, 'UniformOutput', false);
+  rgbdRecord (h, files{1});
+  switches = zeros (1, 20);
+  for k = 1:20
+    sync_frames (h, 30, wait_all);
+    start = tic ();
+    rgbdRecord (h, files{k + 1});
+    switches(k) = toc (start);
+  end
+  sync_frames (h, 30, wait_all);
+  rgbdRecord (h);
+  in_files = 0;
+  for k = 1:numel (files)
+    p = rgbdOpen (files{k}, struct ('repeat', 0, 'playback_speed', 0));
+    while rgbdSync (p, wait_all)
+      in_files = in_files + 1;
+    end
+    rgbdClose (p);
+    delete (files{k});
+  end
+  long = fullfile (folder, 'long.oni');
+  rgbdRecord (h, long);
+  sync_frames (h, 900, wait_all);
+  start = tic ();
+  rgbdRecord (h);
+  stop = toc (start);
+  delete (long);
+  fprintf ('switching files (depth + image + IR): a switch %.1f%% (median; %.1f%% at most) of 1/30 s, a stop after 900 frames %.1f%%; %d of %d frames in the files\n', ...
+           100 * 30 * median (switches), 100 * 30 * max (switches), 100 * 30 * stop, in_files, 21 * 30);
 end
 
 function sync_frames (h, n, options)

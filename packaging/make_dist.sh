@@ -86,7 +86,7 @@ DESC
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
   echo "Opening and closing"
-  echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord"
+  echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord rgbdRepairRecording"
   echo "Frames"
   echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo rgbdStart rgbdStop"
   echo "Coordinates"

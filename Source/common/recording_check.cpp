@@ -10,6 +10,7 @@
 #include "recording_check.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,15 +174,46 @@ struct SeekTableReference {
   std::uint64_t record_offset;
 };
 
+// What the walk tells an observer about each record that passed every check.
+struct RecordSeen {
+  std::uint64_t offset;
+  std::uint32_t type, node_id, fields_size, payload_size;
+  const unsigned char* fields;  // the fields after the record header
+  std::size_t fields_length;
+};
+
+class RecordObserver {
+ public:
+  virtual ~RecordObserver() = default;
+  virtual void seen(const RecordSeen& record) = 0;
+};
+
 class Walker {
  public:
-  Walker(Source& source, const char* name) : source_(source), name_(name) {}
+  // With accept_unfinished, a file whose header was never completed (the recorder's process ended
+  // before it stopped) is walked up to its first damaged or cut record: unfinished() and
+  // good_end() then say so and how far the walk got.
+  Walker(Source& source, const char* name, bool accept_unfinished = false, RecordObserver* observer = nullptr)
+      : source_(source), name_(name), accept_unfinished_(accept_unfinished), observer_(observer) {}
+
+  bool unfinished() const { return unfinished_; }
+  std::uint64_t good_end() const { return good_end_; }
+  bool header_is_sound() const { return header_sound_; }
 
   FileCheck run() {
     if (!header()) return verdict_;
+    header_sound_ = true;
     std::uint64_t pos = kFileHeaderSize;
+    good_end_ = pos;
     while (pos < source_.size) {
       if (!record(pos)) return verdict_;
+      good_end_ = pos;
+      if (seen_end_ && unfinished_) break;
+    }
+    if (unfinished_) {
+      return damaged(pos, "the recording was not finished (its recording stopped without completing the file, "
+                          "as when the process is killed or the power fails); rgbdRepairRecording(file) writes a "
+                          "playable copy with every complete frame");
     }
     if (!seen_end_) return damaged(pos, "the recording has no end record (it was cut short or never finished)");
     for (const SeekTableReference& ref : seek_tables_) {
@@ -233,6 +265,18 @@ class Walker {
     }
     old32_ = version < key(1, 0, 1, 0);
     max_node_id_ = u32_at(h + 20);
+    // A recorder writes the largest node ID (and time stamp) as all ones when it starts and the
+    // real ones when it completes the file.
+    if (max_node_id_ == kInvalidNodeId && u64_at(h + 12) == ~std::uint64_t(0)) {
+      unfinished_ = true;
+      if (!accept_unfinished_) {
+        damaged(20, "the recording was not finished (its recording stopped without completing the file, as when "
+                    "the process is killed or the power fails); rgbdRepairRecording(file) writes a playable copy "
+                    "with every complete frame");
+        return false;
+      }
+      max_node_id_ = kMaxNodeId;
+    }
     if (max_node_id_ > kMaxNodeId) {
       char what[96];
       format(what, sizeof what, "the largest node ID %u is beyond %u", max_node_id_, kMaxNodeId);
@@ -308,6 +352,9 @@ class Walker {
     if (!follow_node(type, node_id, pos)) return false;
 
     record_offsets_.push_back(pos);
+    if (observer_ != nullptr) {
+      observer_->seen({pos, type, node_id, fields_size, payload_size, fields_.data(), fields_length});
+    }
     if (type == kSeekTable) seek_table_offsets_.emplace_back(pos, node_id);
     if (type == kEnd) seen_end_ = true;
     pos += record_size;
@@ -421,6 +468,11 @@ class Walker {
 
   Source& source_;
   const char* name_;
+  bool accept_unfinished_;
+  RecordObserver* observer_;
+  bool unfinished_ = false;
+  bool header_sound_ = false;
+  std::uint64_t good_end_ = 0;
   FileCheck verdict_;
   bool old32_ = false;
   bool seen_end_ = false;
@@ -467,6 +519,18 @@ FileCheck check_recording(const char* path) {
       ::close(fd);
       return refuse_bad_file(path, "recording", "is not a regular file");
     }
+    // A recorder holds an exclusive lock on its file until the file is complete, whichever
+    // process records it.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      check = FileCheck{};
+      check.ok = false;
+      std::snprintf(check.error_id, sizeof check.error_id, "rgbd:fileInUse");
+      format(check.message, sizeof check.message,
+             "The recording '%s' is still being recorded (by this or another process); stop that recording "
+             "with rgbdRecord(h) before playing the file.", path);
+      return check;
+    }
     FileSource source(fd);
     source.size = static_cast<std::uint64_t>(st.st_size);
     check = Walker(source, path).run();
@@ -490,6 +554,332 @@ FileCheck check_recording_bytes(const unsigned char* data, std::size_t size, con
     std::snprintf(check.error_id, sizeof check.error_id, "rgbd:outOfMemory");
     format(check.message, sizeof check.message, "Out of memory while checking the recording '%s'.", name);
     return check;
+  }
+}
+
+
+namespace {
+
+// Collects what completing a file needs: every node with its node-added record and its frames.
+class FrameCollector : public RecordObserver {
+ public:
+  struct Frame {
+    std::uint64_t timestamp;
+    std::uint32_t configuration;
+    std::uint64_t offset;
+  };
+  struct Node {
+    std::uint32_t id = 0;
+    std::uint32_t type = 0;
+    std::string name;
+    std::uint64_t added_at = 0;
+    std::size_t counts_at = 0;  // where in the node-added record the frame count starts
+    bool ready = false;
+    bool removed = false;
+    std::vector<Frame> frames;
+  };
+
+  void seen(const RecordSeen& r) override {
+    if (end_at != 0) return;
+    switch (r.type) {
+      case kNodeAdded: {
+        Node node;
+        node.id = r.node_id;
+        const std::uint32_t length = u32_at(r.fields);
+        node.name.assign(reinterpret_cast<const char*>(r.fields) + 4, length - 1);
+        node.type = u32_at(r.fields + 4 + length);
+        node.added_at = r.offset;
+        node.counts_at = kRecordHeaderSize + 4 + length + 8;
+        nodes.push_back(node);
+        return;
+      }
+      case kNodeAdded_1_0_0_4:
+      case kNodeAdded_1_0_0_5:
+        old_format = true;
+        return;
+      case kNodeStateReady:
+        if (Node* node = find(r.node_id)) node->ready = true;
+        ++configuration_;
+        return;
+      case kIntProperty:
+      case kRealProperty:
+      case kStringProperty:
+      case kGeneralProperty:
+      case kNodeDataBegin:
+        // The recorder numbers the configurations its frames were taken in by these records.
+        ++configuration_;
+        return;
+      case kNewData:
+        if (Node* node = find(r.node_id)) node->frames.push_back({u64_at(r.fields), configuration_, r.offset});
+        return;
+      case kNodeRemoved:
+        if (Node* node = find(r.node_id)) node->removed = true;
+        return;
+      case kEnd:
+        end_at = r.offset;
+        return;
+      default:
+        return;
+    }
+  }
+
+  Node* find(std::uint32_t id) {
+    for (Node& node : nodes) {
+      if (node.id == id && !node.removed) return &node;
+    }
+    return nullptr;
+  }
+
+  std::vector<Node> nodes;
+  std::uint64_t end_at = 0;  // the first end record, 0 when there is none
+  bool old_format = false;
+
+ private:
+  std::uint32_t configuration_ = 0;
+};
+
+RecordingFrames failed(const char* error_id, const std::string& message) {
+  RecordingFrames outcome;
+  outcome.ok = false;
+  std::snprintf(outcome.error_id, sizeof outcome.error_id, "%s", error_id);
+  std::snprintf(outcome.message, sizeof outcome.message, "%s", message.c_str());
+  return outcome;
+}
+
+// An open recording file to read, refused when it is not a regular file or is being recorded.
+struct InputFile {
+  int fd = -1;
+  std::uint64_t size = 0;
+  ~InputFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool open_input(const char* path, InputFile& input, RecordingFrames& refusal) {
+  const FileCheck path_check = check_input_file(path, "recording");
+  if (!path_check.ok || !path_check.exists) {
+    refusal = path_check.ok ? failed("rgbd:badFile", std::string("The recording '") + path + "' does not exist.")
+                            : failed(path_check.error_id, path_check.message);
+    return false;
+  }
+  input.fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (input.fd < 0 || ::fstat(input.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refusal = failed("rgbd:badFile", std::string("The recording '") + path + "' cannot be read.");
+    return false;
+  }
+  if (::flock(input.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    refusal = failed("rgbd:fileInUse", std::string("The recording '") + path +
+                                           "' is still being recorded (by this or another process); stop that "
+                                           "recording first.");
+    return false;
+  }
+  input.size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+// Walks the file leniently and collects its nodes and frames. False (with the refusal) when the
+// file is not a recording at all.
+bool collect(const char* path, const InputFile& input, FrameCollector& collector, std::uint64_t& kept_end,
+             bool& finished, RecordingFrames& refusal) {
+  FileSource source(input.fd);
+  source.size = input.size;
+  Walker walker(source, path, true, &collector);
+  const FileCheck check = walker.run();
+  if (!walker.header_is_sound()) {
+    refusal = failed(check.error_id, check.message);
+    return false;
+  }
+  finished = check.ok && !walker.unfinished();
+  kept_end = collector.end_at != 0 ? collector.end_at : walker.good_end();
+  // A node that was added but never became ready has no frame: the copy ends before it.
+  for (const FrameCollector::Node& node : collector.nodes) {
+    if (!node.ready && node.added_at < kept_end) kept_end = node.added_at;
+  }
+  return true;
+}
+
+void fill_counts(const FrameCollector& collector, std::uint64_t kept_end, RecordingFrames& outcome) {
+  outcome.stream_count = 0;
+  for (const FrameCollector::Node& node : collector.nodes) {
+    if (node.added_at >= kept_end || outcome.stream_count == sizeof outcome.streams / sizeof outcome.streams[0]) continue;
+    StreamFrames& stream = outcome.streams[outcome.stream_count++];
+    stream.node_id = node.id;
+    stream.node_type = node.type;
+    std::snprintf(stream.name, sizeof stream.name, "%s", node.name.c_str());
+    stream.frames = 0;
+    for (const FrameCollector::Frame& frame : node.frames) {
+      if (frame.offset < kept_end) ++stream.frames;
+    }
+  }
+}
+
+void put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+void put64(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// A record header with no fields beyond it.
+std::vector<unsigned char> bare_record(std::uint32_t type, std::uint32_t node_id, std::uint32_t payload_size,
+                                       std::uint64_t undo) {
+  std::vector<unsigned char> r(kRecordHeaderSize);
+  put32(&r[0], kRecordMagic);
+  put32(&r[4], type);
+  put32(&r[8], node_id);
+  put32(&r[12], kRecordHeaderSize);
+  put32(&r[16], payload_size);
+  put64(&r[20], undo);
+  return r;
+}
+
+class OutputFile {
+ public:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  bool write_at(std::uint64_t offset, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+      const ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      p += put;
+      offset += static_cast<std::uint64_t>(put);
+      n -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes the completed copy into fd: the kept records, then what the recorder writes when it stops.
+bool write_repaired(int in_fd, int out_fd, FrameCollector& collector, std::uint64_t kept_end) {
+  OutputFile out(out_fd);
+  std::vector<unsigned char> buffer(1 << 20);
+  for (std::uint64_t at = 0; at < kept_end;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kept_end - at));
+    FileSource in(in_fd);
+    in.size = kept_end;
+    if (!in.read(at, buffer.data(), n) || !out.write_at(at, buffer.data(), n)) return false;
+    at += n;
+  }
+  std::uint64_t pos = kept_end;
+  const std::vector<unsigned char> end = bare_record(kEnd, kInvalidNodeId, 0, 0);
+  if (!out.write_at(pos, end.data(), end.size())) return false;
+  pos += end.size();
+
+  std::uint64_t max_timestamp = 0;
+  std::uint32_t max_node_id = 0;
+  for (FrameCollector::Node& node : collector.nodes) {
+    if (node.added_at >= kept_end) continue;
+    while (!node.frames.empty() && node.frames.back().offset >= kept_end) node.frames.pop_back();
+    max_node_id = std::max(max_node_id, node.id);
+    if (node.removed) continue;
+    const std::vector<unsigned char> removed = bare_record(kNodeRemoved, node.id, 0, node.added_at);
+    if (!out.write_at(pos, removed.data(), removed.size())) return false;
+    pos += removed.size();
+    // The seek table: an empty first entry, then per frame its time stamp, configuration and record.
+    constexpr std::size_t kEntry = 20;
+    std::vector<unsigned char> table = bare_record(kSeekTable, node.id, 0, 0);
+    table.resize(kRecordHeaderSize + kEntry * (node.frames.size() + 1));
+    put32(&table[16], static_cast<std::uint32_t>(kEntry * (node.frames.size() + 1)));
+    for (std::size_t i = 0; i < node.frames.size(); ++i) {
+      unsigned char* entry = &table[kRecordHeaderSize + kEntry * (i + 1)];
+      put64(entry, node.frames[i].timestamp);
+      put32(entry + 8, node.frames[i].configuration);
+      put64(entry + 12, node.frames[i].offset);
+    }
+    const std::uint64_t table_at = pos;
+    if (!out.write_at(pos, table.data(), table.size())) return false;
+    pos += table.size();
+    // The node-added record learns the frame count, the first and last time stamps and the table.
+    unsigned char counts[28];
+    const std::uint64_t first = node.frames.empty() ? 0 : node.frames.front().timestamp;
+    const std::uint64_t last = node.frames.empty() ? 0 : node.frames.back().timestamp;
+    put32(counts, static_cast<std::uint32_t>(node.frames.size()));
+    put64(counts + 4, first);
+    put64(counts + 12, last);
+    put64(counts + 20, node.frames.empty() ? 0 : table_at);
+    if (!out.write_at(node.added_at + node.counts_at, counts, sizeof counts)) return false;
+    max_timestamp = std::max(max_timestamp, last);
+  }
+  unsigned char header_tail[12];
+  put64(header_tail, max_timestamp);
+  put32(header_tail + 8, max_node_id);
+  return out.write_at(12, header_tail, sizeof header_tail) && ::fsync(out_fd) == 0;
+}
+
+}  // namespace
+
+RecordingFrames count_frames(const char* path) {
+  try {
+    RecordingFrames outcome;
+    InputFile input;
+    if (!open_input(path, input, outcome)) return outcome;
+    FrameCollector collector;
+    std::uint64_t kept_end = 0;
+    if (!collect(path, input, collector, kept_end, outcome.was_finished, outcome)) return outcome;
+    fill_counts(collector, kept_end, outcome);
+    return outcome;
+  } catch (const std::bad_alloc&) {
+    return failed("rgbd:outOfMemory", std::string("Out of memory while reading the recording '") + path + "'.");
+  }
+}
+
+RecordingFrames repair_recording(const char* path, const char* repaired_path) {
+  try {
+    RecordingFrames outcome;
+    InputFile input;
+    if (!open_input(path, input, outcome)) return outcome;
+    struct stat out_st;
+    if (::lstat(repaired_path, &out_st) == 0) {
+      return failed("rgbd:fileExists", std::string("'") + repaired_path + "' already exists and was left as it is.");
+    }
+    FrameCollector collector;
+    std::uint64_t kept_end = 0;
+    if (!collect(path, input, collector, kept_end, outcome.was_finished, outcome)) return outcome;
+    if (collector.old_format) {
+      return failed("rgbd:damagedRecording", std::string("The recording '") + path +
+                                                 "' has an older format than this function repairs.");
+    }
+    fill_counts(collector, kept_end, outcome);
+    std::uint32_t frames = 0;
+    for (std::uint32_t i = 0; i < outcome.stream_count; ++i) frames += outcome.streams[i].frames;
+    if (frames == 0) {
+      return failed("rgbd:nothingToRepair", std::string("The recording '") + path +
+                                                "' holds no complete frame; there is nothing to recover.");
+    }
+    // Written under a temporary name beside the destination and linked into place once checked,
+    // so that no half-written or unplayable file ever carries the destination's name.
+    std::string temporary = std::string(repaired_path) + ".XXXXXX";
+    const int out_fd = ::mkstemp(&temporary[0]);
+    if (out_fd < 0) {
+      return failed("rgbd:cannotWrite", std::string("cannot write '") + repaired_path + "': " + std::strerror(errno) + ".");
+    }
+    const bool written = write_repaired(input.fd, out_fd, collector, kept_end);
+    const int write_error = errno;
+    ::fchmod(out_fd, 0644);
+    ::close(out_fd);
+    if (!written) {
+      ::unlink(temporary.c_str());
+      return failed("rgbd:cannotWrite", std::string("cannot write '") + repaired_path + "': " + std::strerror(write_error) + ".");
+    }
+    const FileCheck check = check_recording(temporary.c_str());
+    if (!check.ok) {
+      ::unlink(temporary.c_str());
+      return failed("rgbd:cannotRepair", std::string("the repaired copy of '") + path + "' did not pass the check: " +
+                                             check.message);
+    }
+    if (::link(temporary.c_str(), repaired_path) != 0) {
+      const int link_error = errno;
+      ::unlink(temporary.c_str());
+      if (link_error == EEXIST) {
+        return failed("rgbd:fileExists", std::string("'") + repaired_path + "' already exists and was left as it is.");
+      }
+      return failed("rgbd:cannotWrite", std::string("cannot write '") + repaired_path + "': " + std::strerror(link_error) + ".");
+    }
+    ::unlink(temporary.c_str());
+    return outcome;
+  } catch (const std::bad_alloc&) {
+    return failed("rgbd:outOfMemory", std::string("Out of memory while repairing the recording '") + path + "'.");
   }
 }
 

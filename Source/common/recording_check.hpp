@@ -40,6 +40,35 @@ RGBD_RUNTIME_API FileCheck check_recording(const char* path);
 // The format check on a recording held in memory; name is used in the message.
 RGBD_RUNTIME_API FileCheck check_recording_bytes(const unsigned char* data, std::size_t size, const char* name);
 
+// How many complete frames each stream of a recording holds.
+struct StreamFrames {
+  std::uint32_t node_id = 0;
+  std::uint32_t node_type = 0;  // OpenNI's node type: 2 depth, 3 image, 5 IR
+  char name[80] = {};
+  std::uint32_t frames = 0;
+};
+
+// The outcome of counting or repairing a recording: ok, or the host error to raise and its message.
+struct RecordingFrames {
+  bool ok = true;
+  bool was_finished = false;  // the file was complete already
+  char error_id[64] = {};
+  char message[1024] = {};
+  std::uint32_t stream_count = 0;
+  StreamFrames streams[8];
+};
+
+// Counts the complete frames per stream of the recording at path, finished or not (an unfinished
+// or cut file counts up to its first incomplete record).
+RGBD_RUNTIME_API RecordingFrames count_frames(const char* path);
+
+// Writes to repaired_path (which must not exist) a finished recording holding every complete frame
+// of the recording at path, which is never changed: the records up to the first one that is cut or
+// damaged, then the end record, each stream's seek table and the completed header. Refuses
+// (rgbd:fileInUse) a file that is still being recorded, and (rgbd:nothingToRepair) one that holds
+// no complete frame.
+RGBD_RUNTIME_API RecordingFrames repair_recording(const char* path, const char* repaired_path);
+
 // The largest record the player can hold: its buffer size.
 constexpr std::uint64_t kPlayerRecordMaxSize = 121 + 1600 * 1200 * 3;
 

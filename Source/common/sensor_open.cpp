@@ -492,6 +492,7 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path, con
     return outcome;
   }
   take_existing_nodes(context, objects, outcome.flags);
+  recording::note_playback(context);
   // No wait here, live or recorded, as on the other routes: a wait for any stream's first frame
   // latches that stream alone, which then runs a frame ahead of the others for the whole session,
   // and reports a new frame before the first sync.
@@ -525,6 +526,7 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
   const std::string unplayable = apply_playback(set.context, settings, true);
   if (!unplayable.empty()) return refuse("rgbd:invalidOptions", unplayable);
   take_existing_nodes(set.context, objects, outcome.flags);
+  recording::note_playback(set.context);
   // No wait here: a wait for any stream's first frame would latch one stream a frame ahead of the
   // others, and the caller's first wait would then never see that stream's first frame.
   return outcome;

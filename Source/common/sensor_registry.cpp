@@ -147,6 +147,7 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
   destroy_in_slot(record);  // metadata objects, then generators, which release their nodes
 
   set->live_opens -= 1;
+  if (last_of_set) recording::forget_playback(&set->context);
   if (last_of_set) free_set(set);
 }
 

@@ -94,11 +94,14 @@ struct PlaybackSettings {
   bool speed_given = false;
 };
 
-// Outcome of starting a recording: ok, or the host error to raise.
+// Outcome of starting, switching or stopping a recording: ok, or the host error to raise; and a
+// warning to show even when ok (warning_id empty when there is none).
 struct RecordingOutcome {
   bool ok = true;
   char error_id[64] = {};
   char message[2048] = {};
+  char warning_id[64] = {};
+  char warning[1024] = {};
 };
 
 // Outcome of a call that can be refused: ok, or the host error to raise.
@@ -271,11 +274,23 @@ RGBD_RUNTIME_API OpenOutcome open_from_recording(const SensorObjects& objects, c
 // Starts recording the depth, image and IR nodes of a live open to the OpenNI recording file at
 // path (lossless codecs). Every later update of the open's context adds the frames those nodes
 // latch. An existing file is replaced only with overwrite. On failure nothing is left behind: no
-// recorder, and no file that the call created.
+// recorder, and no file that the call created. While the file is recorded, an advisory lock on it
+// keeps every other recording (of any process) and every playback from it.
+// When the open is recording already, switches to the new file between two updates: every frame
+// goes to exactly one of the two files, and the previous file is completed (a warning says so
+// when it held no frame and was removed).
 RGBD_RUNTIME_API RecordingOutcome start_recording(const SensorObjects& objects, const char* path, bool overwrite);
 
-// Stops the open's recording and completes its file. False when the open was not recording.
-RGBD_RUNTIME_API bool stop_recording(const SensorObjects& objects);
+// Stops the open's recording and completes its file. Warns rgbd:notRecording when the open was not
+// recording, and rgbd:emptyRecording when the file held no frame (OpenNI cannot play such a
+// file, so it is removed).
+RGBD_RUNTIME_API RecordingOutcome stop_recording(const SensorObjects& objects);
+
+// To be called after every latch of a live open's set: gives the first failure that ended one of
+// the set's recordings since the last call (rgbd:recordingFailed, with the reason and the frames
+// the file holds), or ok. The updates themselves (the host's waits, or the acquisition thread's)
+// keep the recordings able to complete their files (see recording::after_update).
+RGBD_RUNTIME_API RecordingOutcome after_latch(const SensorObjects& objects);
 
 // What the open is: device identity, the streams' modes and intrinsics, depth range and
 // registration, and for a recording its frame counts. flags are the nodes the open set up.

@@ -4,6 +4,7 @@
 //   rgbdRecord(handle, file)            starts recording to file (which must not exist yet)
 //   rgbdRecord(handle, file, options)   options.overwrite: 1 replaces an existing file
 //   rgbdRecord(handle)                  stops recording; so does rgbdRecord(handle, [])
+//   rgbdRecord(handle, next_file)       while recording: switches to next_file between two frames
 #include <string>
 
 #include "context_guard.hpp"
@@ -45,9 +46,8 @@ RGBD_PLUGIN(rgbdRecord) {
 
   if (stopping) {
     if (call.nargin() == 3) throw Error("rgbd:tooManyInputs", "options are given only when a recording starts.");
-    if (!runtime::stop_recording(handle.objects)) {
-      host::warn("rgbd:notRecording", "this sensor is not recording; nothing was stopped.");
-    }
+    const RecordingOutcome stopped = runtime::stop_recording(handle.objects);
+    if (stopped.warning_id[0] != '\0') host::warn(stopped.warning_id, stopped.warning);
     return;
   }
 
@@ -55,4 +55,5 @@ RGBD_PLUGIN(rgbdRecord) {
   const bool overwrite = call.nargin() == 3 && read_overwrite(call.arg(2));
   const RecordingOutcome outcome = runtime::start_recording(handle.objects, path.c_str(), overwrite);
   if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
+  if (outcome.warning_id[0] != '\0') host::warn(outcome.warning_id, outcome.warning);
 }

@@ -3,6 +3,7 @@
 %   rgbdRecord(h, file)
 %   rgbdRecord(h, file, options)
 %   rgbdRecord(h)
+%   rgbdRecord(h, next_file)       (while recording: switches files)
 %
 %   rgbdRecord(h, file) starts recording every map node that the handle h opened
 %   (depth, image, IR) to the OpenNI recording file, with lossless codecs. From
@@ -19,27 +20,44 @@
 %   rgbdRecord(h), or rgbdRecord(h, []), stops the recording and completes the
 %   file. rgbdClose(h) stops it too, and so does clearing the toolbox's
 %   functions ("clear functions", "clear all") or leaving the host: the file is
-%   complete and playable in every case (OpenNI cannot play a recording that
-%   holds no frame at all). Stopping a sensor that is not recording gives the
-%   warning rgbd:notRecording.
+%   complete and playable in every case. A recording that holds no frame (no
+%   rgbdSync since it started) cannot be played by OpenNI, so its file is
+%   removed; rgbdRecord(h) then warns rgbd:emptyRecording. Stopping a sensor
+%   that is not recording gives the warning rgbd:notRecording.
+%
+%   rgbdRecord(h, next_file) while recording switches to next_file between two
+%   frames: every frame goes to exactly one of the two files, none is lost, and
+%   the first file is completed at once (in a few milliseconds). Long runs can
+%   so be split into files of any length.
+%
+%   A full disk: the space that the next frames and completing the file need is
+%   kept reserved as the file grows. When it cannot be had, the recording stops
+%   there and then, and the next rgbdSync warns rgbd:recordingFailed, saying the
+%   disk is full and how many frames the file holds; the file is complete and
+%   plays every one of them, and the sensor keeps running.
+%
+%   While a file is recorded it holds an advisory lock: no other recording, of
+%   this or another process, may write it (overwrite neither), and rgbdOpen does
+%   not play it (rgbd:fileInUse). A file played by an open sensor is not
+%   replaced either. A file left unfinished by a killed process is recovered
+%   with rgbdRepairRecording.
 %
 %   rgbdSync(h) waits twice (any stream, then every stream), and each wait adds
 %   a frame to the file; with rgbdSync(h, struct('wait', 'all')) each sync adds
 %   exactly the frame it latches.
 %
 %   Errors (the sensor keeps running and keeps any recording it had):
-%       rgbd:alreadyRecording    the sensor is recording already; stop that
-%                                recording first
 %       rgbd:fileExists          the file exists and options.overwrite is not
 %                                set
 %       rgbd:cannotWrite         the folder does not exist or cannot be written,
-%                                or the path is a folder or not a regular file
-%       rgbd:fileInUse           the file is being recorded or played back by an
-%                                open sensor
+%                                or the path is a folder, not a regular file or
+%                                a dangling symbolic link
+%       rgbd:fileInUse           the file is being recorded or played back (in
+%                                this or another process)
 %       rgbd:noMapNode           the sensor has no depth, image or IR node (or
 %                                its open failed)
-%       rgbd:recordingFailed     OpenNI could not record; its reason is in the
-%                                message
+%       rgbd:recordingFailed     OpenNI could not record, or the disk has too
+%                                little free space; the reason is in the message
 %       rgbd:invalidArgument     the file is not text, is empty or contains a
 %                                NUL character
 %       rgbd:invalidOptions      options is not a 1-by-1 struct with only the
@@ -57,7 +75,7 @@
 %       rgbdClose(h);
 %       p = rgbdOpen('take1.oni', struct('repeat', 0));
 %
-%   See also rgbdOpen, rgbdSync, rgbdClose.
+%   See also rgbdOpen, rgbdSync, rgbdClose, rgbdRepairRecording.
 
 % SPDX-License-Identifier: BSD-3-Clause
 

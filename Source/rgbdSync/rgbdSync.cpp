@@ -78,5 +78,8 @@ RGBD_PLUGIN(rgbdSync) {
   const LatchOutcome outcome = runtime::latch(handle.objects, request);
   if (!outcome.call.ok) throw Error(outcome.call.error_id, outcome.call.message);
   const bool latched = outcome.latched;
+  // A recording that had to stop (a full disk) is reported, and the sensor goes on.
+  const RecordingOutcome recording = runtime::after_latch(handle.objects);
+  if (!recording.ok) host::warn(recording.error_id, recording.message);
   if (call.nargout() >= 1) call.set_output(0, host::logical(latched));
 }

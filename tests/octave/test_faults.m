@@ -26,15 +26,31 @@
 %!  rgbdClose (h);
 %!endfunction
 
-%!function stalled_sensor (h)
-%!  while (rgbdSync (h))                 # frame 2 is the last one delivered
-%!  end
+%!function maps = latched_maps (h)
 %!  [rgb, depth] = rgbdColor (h);
-%!  [ir, depth2] = rgbdInfrared (h);
-%!  assert (any (rgb(:)) && any (depth(:)) && any (ir(:)));
-%!  assert (rgbdSync (h, struct ("adjust_view_point", 0)), false);   # the wait timed out and returned
-%!  [rgb2, depth3] = rgbdColor (h);
-%!  assert ({rgb2, depth3, rgbdInfrared(h), depth2}, {rgb, depth, ir, depth});
+%!  maps = {rgb, depth, rgbdInfrared(h)};
+%!endfunction
+
+## Each stream delivers frames 1 and 2, then nothing. The streams need not reach frame 2 at the same
+## sync (under load one may lag), and a sync that latches a lagging stream may still return false,
+## because a wait timed out. What holds: syncs end up false, every stream then holds frame 2, and a
+## further false sync leaves the maps as they are.
+%!function stalled_sensor (h)
+%!  while (rgbdSync (h))
+%!  end
+%!  settled = false;
+%!  for k = 1:4                          # one more sync per stream that may lag, and one to see it
+%!    before = latched_maps (h);
+%!    settled = ! rgbdSync (h, struct ("adjust_view_point", 0)) && isequal (latched_maps (h), before);
+%!    if (settled)
+%!      break;
+%!    end
+%!  end
+%!  assert (settled);
+%!  maps = latched_maps (h);
+%!  assert (any (maps{1}(:)) && any (maps{2}(:)) && any (maps{3}(:)));
+%!  info = rgbdFrameInfo (h);
+%!  assert ([info.depth.frame_id info.image.frame_id info.ir.frame_id], [2 2 2]);
 %!  rgbdClose (h);
 %!endfunction
 

@@ -144,7 +144,6 @@
 %!   {h, fullfile(folder, "x.oni"), struct("overwrit", 1)},      "rgbd:invalidOptions"
 %!   {h, fullfile(folder, "x.oni"), struct("overwrite", "yes")}, "rgbd:invalidOptions"
 %!   {h, [], struct()},                            "rgbd:tooManyInputs"
-%!   {other, fullfile(folder, "second.oni")},      "rgbd:alreadyRecording"
 %!   {empty, fullfile(folder, "none.oni")},        "rgbd:noMapNode"
 %! };
 %! for k = 1:rows (bad)
@@ -372,6 +371,136 @@
 %! rgbdClose (live);
 %! p = rgbdOpen (writing, []);          # complete once its sensor is closed
 %! rgbdClose (p);
+
+## rgbdRecord (h, next_file) while recording switches files between two frames: in both pacings
+## every frame latched is in exactly one file, in order, none lost and none twice. A file left
+## before it held a frame (and one stopped so) is removed at once, with a warning.
+%!test
+%! opts = struct ("wait", "all");
+%! unwind_protect
+%!   for pacing = {"fast", "paced"}
+%!     rgbd_simulated_sensor (1, "pacing", pacing{1});
+%!     h = rgbdOpen (cfg);
+%!     names = arrayfun (@(k) fullfile (folder, sprintf ("part_%s_%d.oni", pacing{1}, k)), 1:3, "UniformOutput", false);
+%!     rgbdRecord (h, names{1});
+%!     live = {};
+%!     for part = 1:3
+%!       for k = 1:4
+%!         sync_one (h);
+%!         [rgb, depth] = rgbdColor (h);
+%!         live{end+1} = {rgb, depth, rgbdInfrared(h)};
+%!       end
+%!       if (part < 3)
+%!         rgbdRecord (h, names{part + 1});
+%!       end
+%!     end
+%!     rgbdRecord (h);
+%!     rgbdClose (h);
+%!     back = {};
+%!     for part = 1:3
+%!       p = rgbdOpen (names{part}, struct ("repeat", 0, "playback_speed", 0));
+%!       while (rgbdSync (p, opts))
+%!         [rgb, depth] = rgbdColor (p);
+%!         back{end+1} = {rgb, depth, rgbdInfrared(p)};
+%!       end
+%!       rgbdClose (p);
+%!     end
+%!     assert (numel (back) == 12, pacing{1});
+%!     assert (isequal (back, live), pacing{1});
+%!   end
+%! unwind_protect_cleanup
+%!   rgbd_test_sensors (2);
+%! end_unwind_protect
+%! h = rgbdOpen (cfg);
+%! never = fullfile (folder, "never.oni");
+%! after = fullfile (folder, "after.oni");
+%! rgbdRecord (h, never);
+%! lastwarn ("");
+%! rgbdRecord (h, after);
+%! [~, id] = lastwarn ();
+%! assert (id, "rgbd:emptyRecording");
+%! assert (! exist (never, "file"));
+%! lastwarn ("");
+%! rgbdRecord (h);
+%! [~, id] = lastwarn ();
+%! assert (id, "rgbd:emptyRecording");
+%! assert (! exist (after, "file"));
+%! rgbdClose (h);
+
+## A dangling symbolic link as the destination is named as such, with overwrite too.
+%!test
+%! link = fullfile (folder, "dangling.oni");
+%! target = fullfile (folder, "no_such_folder", "take.oni");
+%! [err, msg] = symlink (target, link);
+%! assert (err, 0, msg);
+%! h = rgbdOpen (cfg);
+%! for opts = {{}, {struct("overwrite", true)}}
+%!   try
+%!     rgbdRecord (h, link, opts{1}{:});
+%!     error ("no error");
+%!   catch e
+%!     assert (e.identifier, "rgbd:cannotWrite");
+%!     assert (! isempty (strfind (e.message, "symbolic link")) && ! isempty (strfind (e.message, target)), e.message);
+%!   end
+%! end
+%! assert_running (h);
+%! rgbdClose (h);
+%! delete (link);
+
+## The files played are told apart by what they are, not by the path string: after a change of
+## folder, the file played (named relatively at open) is refused and a namesake elsewhere is not.
+%!test
+%! a = fullfile (folder, "cd_a");
+%! b = fullfile (folder, "cd_b");
+%! mkdir (a);
+%! mkdir (b);
+%! copyfile (bundled, fullfile (a, "take.oni"));
+%! copyfile (bundled, fullfile (b, "take.oni"));
+%! here = pwd ();
+%! h = rgbdOpen (struct ("depth_node", struct ()));
+%! unwind_protect
+%!   cd (a);
+%!   p = rgbdOpen ("take.oni");
+%!   cd (b);
+%!   rgbdRecord (h, "take.oni", struct ("overwrite", true));     # b/take.oni: nobody plays it
+%!   sync_one (h);
+%!   rgbdRecord (h);
+%!   try
+%!     rgbdRecord (h, fullfile (a, "take.oni"), struct ("overwrite", true));
+%!     error ("no error");
+%!   catch e
+%!     assert (e.identifier, "rgbd:fileInUse", e.message);
+%!   end
+%!   assert (rgbdSync (p));
+%!   rgbdClose (p);
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+%! assert (frames_in (fullfile (b, "take.oni")), 1);
+%! rgbdClose (h);
+
+## A file still being recorded gets one answer, whether it is opened as a recording or through an
+## XML file that names it.
+%!test
+%! live = rgbdOpen (cfg);
+%! writing = fullfile (folder, "writing_named.oni");
+%! rgbdRecord (live, writing);
+%! sync_one (live);
+%! xml = fullfile (folder, "writing_named.xml");
+%! fid = fopen (xml, "w");
+%! fprintf (fid, '<OpenNI><ProductionNodes><Recording file="%s"/></ProductionNodes></OpenNI>\n', writing);
+%! fclose (fid);
+%! for route = {writing, xml}
+%!   try
+%!     rgbdOpen (route{1});
+%!     error ("no error");
+%!   catch e
+%!     assert (e.identifier, "rgbd:fileInUse", e.message);
+%!   end
+%! end
+%! assert_running (live);
+%! rgbdClose (live);
+%! assert (frames_in (writing), 2);
 
 ## Clearing the functions and leaving the host complete the file too. Clearing the functions also
 ## clears this file's helpers: the checks here are inline.

@@ -177,6 +177,7 @@
 %!function record_and_stop (varargin)
 %!  rgbdRecord (varargin{:});
 %!  if (numel (varargin) >= 2 && ! (isnumeric (varargin{2}) && isempty (varargin{2})))
+%!    rgbdSync (varargin{1});   # a recording stopped without a frame leaves no file
 %!    rgbdRecord (varargin{1});
 %!  end
 %!endfunction

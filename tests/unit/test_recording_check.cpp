@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,9 +305,125 @@ TEST(RecordingCheck, RefusesEveryInputThatCrashedThePlayer) {
   EXPECT_GT(cases, 0);
 }
 
+// A folder of the test's own, so that runs at the same time never touch each other's files.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = ::testing::TempDir() + "rgbd_recording_check_XXXXXX";
+    if (::mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const Bytes& bytes, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+}
+
+// What the recorder leaves when its process dies: the header still says "not finished" (all ones
+// for the largest time stamp and node ID) and the file ends after the last frame written, with no
+// end record or seek tables.
+Bytes unfinished_copy(const Bytes& finished) {
+  Bytes b(finished.begin(), finished.begin() + first(records_of(finished), kEnd).offset);
+  put64(b, 12, ~std::uint64_t(0));
+  put32(b, 20, 0xFFFFFFFFu);
+  return b;
+}
+
+// The frames per node that lie wholly inside the first size bytes.
+std::map<std::uint32_t, std::uint32_t> complete_frames(const Bytes& b, std::size_t size) {
+  std::map<std::uint32_t, std::uint32_t> frames;
+  for (const Record& r : records_of(b)) {
+    if (r.type == kNewData && r.offset + r.fields + r.payload <= size) frames[get32(b, r.offset + 8)] += 1;
+  }
+  return frames;
+}
+
+std::map<std::uint32_t, std::uint32_t> counted(const files::RecordingFrames& f) {
+  std::map<std::uint32_t, std::uint32_t> frames;
+  for (std::uint32_t i = 0; i < f.stream_count; ++i) {
+    if (f.streams[i].frames > 0) frames[f.streams[i].node_id] = f.streams[i].frames;
+  }
+  return frames;
+}
+
+TEST(RecordingRepair, UnfinishedRecordingIsRefusedWithTheWayToRepairIt) {
+  const Bytes unfinished = unfinished_copy(read_file(seed_path("all_streams")));
+  const FileCheck c = check(unfinished);
+  EXPECT_FALSE(c.ok);
+  EXPECT_STREQ(c.error_id, "rgbd:damagedRecording");
+  EXPECT_NE(std::strstr(c.message, "not finished"), nullptr) << c.message;
+  EXPECT_NE(std::strstr(c.message, "rgbdRepairRecording"), nullptr) << c.message;
+}
+
+// Cut anywhere, an unfinished recording repairs to a checked file with exactly the frames that
+// were complete before the cut; the input is never changed.
+TEST(RecordingRepair, KeepsEveryCompleteFrameWhereverTheFileIsCut) {
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const Bytes unfinished = unfinished_copy(read_file(seed_path("all_streams")));
+  std::vector<std::size_t> cuts;
+  for (const Record& r : records_of(unfinished)) {
+    for (const std::size_t near : {r.offset, r.offset + 1, r.offset + 27, r.offset + 28, r.offset + r.fields,
+                                   r.offset + r.fields + r.payload - 1}) {
+      if (near <= unfinished.size()) cuts.push_back(near);
+    }
+  }
+  for (std::size_t cut = 0; cut < unfinished.size(); cut += 9973) cuts.push_back(cut);
+  cuts.push_back(unfinished.size());
+  int repaired_count = 0;
+  for (const std::size_t cut : cuts) {
+    const std::string input = folder.file("cut.oni"), output = folder.file("cut_repaired.oni");
+    write_file(input, unfinished, cut);
+    ::unlink(output.c_str());
+    const auto expected = complete_frames(unfinished, cut);
+    const files::RecordingFrames repaired = files::repair_recording(input.c_str(), output.c_str());
+    EXPECT_EQ(read_file(input).size(), cut) << "the input changed at cut " << cut;
+    if (cut < 24) {
+      EXPECT_STREQ(repaired.error_id, "rgbd:damagedRecording") << cut;
+      continue;
+    }
+    if (expected.empty()) {
+      EXPECT_STREQ(repaired.error_id, "rgbd:nothingToRepair") << "cut " << cut << ": " << repaired.message;
+      EXPECT_NE(::access(output.c_str(), F_OK), 0) << "a file was left at cut " << cut;
+      continue;
+    }
+    ASSERT_TRUE(repaired.ok) << "cut " << cut << ": " << repaired.message;
+    EXPECT_FALSE(repaired.was_finished);
+    EXPECT_EQ(counted(repaired), expected) << "cut " << cut;
+    const FileCheck result = files::check_recording(output.c_str());
+    EXPECT_TRUE(result.ok) << "cut " << cut << ": " << result.message;
+    EXPECT_EQ(counted(files::count_frames(output.c_str())), expected) << "cut " << cut;
+    ++repaired_count;
+  }
+  EXPECT_GT(repaired_count, 10);
+}
+
+TEST(RecordingRepair, RefusesToReplaceAFileAndKeepsAFinishedRecordingWhole) {
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string output = folder.file("copy.oni");
+  const files::RecordingFrames copy = files::repair_recording(seed_path("depth_only").c_str(), output.c_str());
+  ASSERT_TRUE(copy.ok) << copy.message;
+  EXPECT_TRUE(copy.was_finished);
+  const Bytes seed = read_file(seed_path("depth_only"));
+  EXPECT_EQ(counted(copy), complete_frames(seed, seed.size()));
+  EXPECT_STREQ(files::repair_recording(seed_path("depth_only").c_str(), output.c_str()).error_id, "rgbd:fileExists");
+  EXPECT_STREQ(files::repair_recording(folder.file("none.oni").c_str(), folder.file("x.oni").c_str()).error_id,
+               "rgbd:badFile");
+}
+
 TEST(InputFileCheck, RefusesWhatIsNotARegularFile) {
-  const std::string dir = ::testing::TempDir() + "rgbd_input_check";
-  ::mkdir(dir.c_str(), 0700);
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path();
   const std::string fifo = dir + "/pipe";
   ::unlink(fifo.c_str());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -327,7 +445,6 @@ TEST(InputFileCheck, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(missing.exists);
   EXPECT_STREQ(files::check_recording((dir + "/none.oni").c_str()).error_id, "rgbd:badFile");
   ::unlink(fifo.c_str());
-  ::rmdir(dir.c_str());
 }
 
 }  // namespace

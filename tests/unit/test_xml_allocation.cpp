@@ -59,7 +59,10 @@ int descriptors_on(const std::string& path) {
 TEST(XmlRoute, RunningOutOfMemoryInsideOpenNILeavesNoOpenAndNoDescriptor) {
   // A valid configuration of about 1 MB: OpenNI's parser takes the whole file in one allocation,
   // while every node of it is small.
-  const std::string xml = ::testing::TempDir() + "rgbd_large_config.xml";
+  // In a folder of its own: runs at the same time must not share the file.
+  std::string folder = ::testing::TempDir() + "rgbd_xml_allocation_XXXXXX";
+  ASSERT_NE(mkdtemp(&folder[0]), nullptr);
+  const std::string xml = folder + "/large_config.xml";
   {
     std::ofstream out(xml);
     out << "<OpenNI><ProductionNodes>\n";
@@ -87,6 +90,7 @@ TEST(XmlRoute, RunningOutOfMemoryInsideOpenNILeavesNoOpenAndNoDescriptor) {
   runtime::close(again, second.flags, second.status == XN_STATUS_OK);
   EXPECT_EQ(descriptors_on(xml), 0);
   std::remove(xml.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

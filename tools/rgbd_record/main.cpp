@@ -10,9 +10,15 @@
 #include <XnCodecIDs.h>
 #include <XnCppWrapper.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include "recording_space.hpp"
 
 namespace {
 
@@ -60,6 +66,29 @@ int record(const rgbd_record::Options& options) {
   else if (options.ir)
     std::fprintf(stderr, "rgbd_record: no IR node, recording without IR\n");
 
+  // This descriptor holds an exclusive lock while the file is recorded (the toolbox's recordings
+  // and playbacks honour it) and keeps space reserved past the file's end.
+  const int fd = open(options.out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (options.overwrite ? 0 : O_EXCL), 0666);
+  if (fd < 0) {
+    std::perror(("rgbd_record: " + options.out).c_str());
+    return 1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "rgbd_record: %s is being recorded or played back by another process\n", options.out.c_str());
+    close(fd);
+    return 1;
+  }
+  rgbd::FileReserve reserve(fd);
+  std::uint64_t frame_set_bound = 0;
+  unsigned nodes = 0;
+  for (xn::MapGenerator* node : {static_cast<xn::MapGenerator*>(&depth), static_cast<xn::MapGenerator*>(&image),
+                                 static_cast<xn::MapGenerator*>(&ir)}) {
+    XnMapOutputMode mode;
+    if (!node->IsValid() || node->GetMapOutputMode(mode) != XN_STATUS_OK) continue;
+    nodes += 1;
+    frame_set_bound += std::uint64_t(mode.nXRes) * mode.nYRes * 3 + 4096;  // 16z codes a pixel in at most 3 bytes
+  }
+
   xn::Recorder recorder;
   if (!check(recorder.Create(context), "creating the recorder") ||
       !check(recorder.SetDestination(XN_RECORD_MEDIUM_FILE, options.out.c_str()), "opening the output") ||
@@ -74,11 +103,31 @@ int record(const rgbd_record::Options& options) {
     recorder.RemoveNodeFromRecording(ir);
     ir.Release();
   }
-  // The recorder writes every node's new frame on each update of the context.
-  for (unsigned frame = 0; frame < options.frames; ++frame)
+  // The recorder writes every node's new frame on each update of the context; before each update
+  // the space for its frames and for completing the file is reserved.
+  unsigned recorded = 0;
+  bool disk_full = false;
+  for (; recorded < options.frames; ++recorded) {
+    struct stat now;
+    const std::uint64_t size = fstat(fd, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : 0;
+    const std::uint64_t end = size + frame_set_bound + rgbd::recording_completion_bytes(nodes, recorded + 1) + 65536;
+    if (!reserve.ensure(end, 4 * frame_set_bound, size)) {
+      disk_full = true;
+      break;
+    }
     if (!check(context.WaitAndUpdateAll(), "waiting for a frame")) return 1;
+  }
 
-  recorder.Release();  // closes the file
+  recorder.Release();  // completes and closes the file
+  reserve.trim();
+  close(fd);  // releases the lock
+  if (recorded == 0) {
+    // OpenNI cannot play a recording without frames.
+    unlink(options.out.c_str());
+    std::fprintf(stderr, "rgbd_record: the disk of %s is too full to record a frame; no file was left\n",
+                 options.out.c_str());
+    return 1;
+  }
   ir.Release();
   image.Release();
   depth.Release();
@@ -88,9 +137,13 @@ int record(const rgbd_record::Options& options) {
     std::fprintf(stderr, "rgbd_record: cannot write %s\n", options.xml.c_str());
     return 1;
   }
-  std::printf("recorded %u frames to %s, playback file %s; rgbdOpen('%s') plays it\n", options.frames,
+  if (disk_full) {
+    std::fprintf(stderr, "rgbd_record: the disk of %s is full: stopped after %u frames; the file is complete\n",
+                 options.out.c_str(), recorded);
+  }
+  std::printf("recorded %u frames to %s, playback file %s; rgbdOpen('%s') plays it\n", recorded,
               options.out.c_str(), options.xml.c_str(), options.out.c_str());
-  return 0;
+  return disk_full ? 1 : 0;
 }
 
 }  // namespace
