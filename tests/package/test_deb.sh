@@ -46,7 +46,7 @@ octave-cli --no-history --no-init-file --quiet --eval "
   pkg load rgbd;
   where = which ('rgbdSensorCount');
   assert (strncmp (where, '$TMP/root/', numel ('$TMP/root/')), 'rgbdSensorCount comes from %s', where);
-  assert (regexp (which ('rgbdColor'), '\.oct\$'), 'rgbdColor is not an .oct file: %s', which ('rgbdColor'));
+  assert (! isempty (regexp (which ('rgbdColor'), '\.oct\$')), 'rgbdColor is not an .oct file: %s', which ('rgbdColor'));
   rgbd_simulated_sensor (3);
   n = rgbdSensorCount ();
   assert (n == 3, 'rgbdSensorCount gives %d, not 3', n);
