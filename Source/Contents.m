@@ -3,32 +3,35 @@
 %
 % Opening and closing
 %   rgbdSensorCount        - Count the attached sensors without opening one.
-%   rgbdOpen               - Open a sensor from an OpenNI XML file or a configuration struct.
-%   rgbdClose              - Stop a sensor's streams and free what rgbdOpen allocated.
-%   rgbd_sample_recording  - Path of the XML file that plays the bundled recording.
-%   rgbd_simulated_sensor  - Use the bundled simulated sensor instead of attached ones.
+%   rgbdSensorList         - List the attached sensors and their serial numbers.
+%   rgbdOpen               - Open a sensor (XML file, .oni file or struct).
+%   rgbdClose              - Stop a sensor's streams and free its handle.
+%   rgbd_sample_recording  - XML file that plays the bundled recording.
+%   rgbd_simulated_sensor  - Use the bundled simulated sensor, or go back.
 %
 % Recording
-%   rgbdRecord             - Record a sensor's frames to an .oni file (rgbdOpen plays it back).
+%   rgbdRecord             - Record a sensor's frames to an .oni file.
 %
 % Frames
-%   rgbdSync               - Wait for new frames and latch them (optionally align depth to colour).
+%   rgbdSync               - Wait for new frames and latch them.
 %   rgbdColor              - Colour image and depth map last latched.
-%   rgbdInfrared           - Infrared map and, on request, depth map last latched.
-%   rgbdFrameInfo          - Frame IDs, timestamps and sizes of the frames last latched.
+%   rgbdInfrared           - Infrared map (and depth map) last latched.
+%   rgbdFrameInfo          - Frame IDs, timestamps and sizes last latched.
+%   rgbdSensorInfo         - Identity, modes and intrinsics of an open sensor.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).
 %   rgbdXyzToUvz           - Real-world points to image column, row and depth.
+%   rgbdWritePointCloud    - Write points, with colours, to a PLY or PCD file.
 %
 % Device properties
 %   rgbdReadParam          - Read a named property (Gain, ZPD, S2D, ...).
 %   rgbdWriteParam         - Set a named property.
 %
 % Demo and examples
-%   rgbd_demo                     - Read frames and write pictures of them (PNG, no display needed).
+%   rgbd_demo                     - Read frames and write PNG pictures of them.
 %   rgbd_example_live_depth       - Live depth display.
-%   rgbd_example_several_sensors  - Open every attached sensor and read a frame from each.
+%   rgbd_example_several_sensors  - Read a frame of every attached sensor.
 %   rgbd_example_properties       - Read and write properties.
 %
 % A minimal session, with the simulated sensor:

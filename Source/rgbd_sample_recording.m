@@ -1,14 +1,17 @@
 function path = rgbd_sample_recording ()
-  % RGBD_SAMPLE_RECORDING  Path of the OpenNI XML file that plays the bundled recording.
-  %   path = rgbd_sample_recording() returns the XML file of the small recording of the simulated
-  %   scene (colour, depth and infrared, 640x480, 30 frames) that comes with the toolbox. Open it
-  %   with h = rgbdOpen(rgbd_sample_recording()). Playback runs at the recorded rate and loops
-  %   (playbackSpeed="1" repeat="true" in the file; see the README on changing them), and
-  %   rgbdSync(h, struct('wait', 'all')) reads its frames one by one.
+  % RGBD_SAMPLE_RECORDING  OpenNI XML file that plays the bundled recording.
+  %   path = rgbd_sample_recording() returns the XML file of the small
+  %   recording of the simulated scene (colour, depth and infrared, 640x480,
+  %   30 frames) that comes with the toolbox. Open it with
+  %   h = rgbdOpen(rgbd_sample_recording()). Playback runs at the recorded
+  %   rate and loops (playbackSpeed="1" repeat="true" in the file; see the
+  %   README on changing them), and rgbdSync(h, struct('wait', 'all')) reads
+  %   its frames one by one.
   %
-  %   The XML file names the recording by its absolute path. After the toolbox folder has moved,
-  %   the first call writes it anew; when the folder is read-only, the file is written under
-  %   tempdir instead and that path is returned.
+  %   The XML file names the recording by its absolute path. After the toolbox
+  %   folder has moved, the first call writes it anew; when the folder is
+  %   read-only, the file is written under tempdir instead and that path is
+  %   returned.
   %
   %   See also rgbdOpen, rgbd_simulated_sensor, rgbd_demo.
 

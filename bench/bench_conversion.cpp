@@ -19,6 +19,7 @@
 
 #include "ratio_reporter.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ struct MapSize {
   std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 const MapSize kSizes[] = {{320, 240}, {640, 480}, {1280, 1024}};
+constexpr int kRepetitions = 7;
 
 // One simulated depth node in a context of its own, for the whole program.
 struct DepthNode {
@@ -131,7 +133,9 @@ class ConversionReporter : public RatioReporter {
     RatioReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto it = run.counters.find("faults");
-      if (!run.error_occurred && it != run.counters.end()) faults_[run.run_name.function_name] = it->second.value;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
+      double& worst = faults_[run.run_name.function_name];  // the most of any repetition
+      worst = std::max(worst, it->second.value);
     }
   }
   double faults_of(const std::string& name) const {
@@ -144,17 +148,22 @@ class ConversionReporter : public RatioReporter {
 };
 
 void print_ratios(const ConversionReporter& reporter) {
-  std::printf("\nconversion's own work against OpenNI's bare conversion of the same points (same run)\n");
-  std::printf("%-10s %-4s %12s %15s %11s %16s %12s\n", "map", "to", "openni [us]", "per_call/openni",
-              "kept/openni", "faults per_call", "faults kept");
+  std::printf("\nconversion's own work against OpenNI's bare conversion of the same points (same run, %d\n"
+              "interleaved repetitions; ratios min over min and median over median; faults: most per call)\n",
+              kRepetitions);
+  std::printf("%-10s %-4s %10s %10s %17s %17s %9s %9s\n", "map", "to", "openni min", "openni med",
+              "per_call/openni", "kept/openni", "faults", "faults");
+  std::printf("%-10s %-4s %10s %10s %8s %8s %8s %8s %9s %9s\n", "", "", "", "", "min", "med", "min", "med",
+              "per_call", "kept");
   for (const MapSize& size : kSizes) {
     for (const char* direction : {"to_xyz", "to_uvz"}) {
       const std::string prefix = std::string(direction) + "/", tail = "/" + size.name();
-      const double base = reporter.time_of(prefix + "openni" + tail);
-      std::printf("%-10s %-4s %12.1f %14.2fx %10.2fx %16.1f %12.1f\n", size.name().c_str(), direction + 3,
-                  base * 1e6, reporter.time_of(prefix + "per_call" + tail) / base,
-                  reporter.time_of(prefix + "kept" + tail) / base, reporter.faults_of(prefix + "per_call" + tail),
-                  reporter.faults_of(prefix + "kept" + tail));
+      const std::string base = prefix + "openni" + tail, per_call = prefix + "per_call" + tail, kept = prefix + "kept" + tail;
+      const double base_min = reporter.min_of(base), base_med = reporter.median_of(base);
+      std::printf("%-10s %-4s %8.1fus %8.1fus %7.2fx %7.2fx %7.2fx %7.2fx %9.1f %9.1f\n", size.name().c_str(),
+                  direction + 3, base_min * 1e6, base_med * 1e6, reporter.min_of(per_call) / base_min,
+                  reporter.median_of(per_call) / base_med, reporter.min_of(kept) / base_min,
+                  reporter.median_of(kept) / base_med, reporter.faults_of(per_call), reporter.faults_of(kept));
     }
   }
   std::printf("goal: no page fault per call for the kept working memory; whole calls against OpenNI plus the\n"
@@ -164,8 +173,13 @@ void print_ratios(const ConversionReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Interleaved repetitions of 50 ms each unless the command line says otherwise (later flags win).
+  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_enable_random_interleaving=true"),
+                          const_cast<char*>("--benchmark_min_time=0.05")};
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   const DepthNode depth;
   if (depth.status != XN_STATUS_OK) {
     std::fprintf(stderr, "bench_conversion: no simulated depth node (%s); set OPEN_NI_INSTALL_PATH to the build's rgbd/simulated_sensor folder\n",
@@ -180,10 +194,10 @@ int main(int argc, char** argv) {
       const std::string tail = std::string("/") + kPartNames[static_cast<int>(part)] + "/" + size.name();
       benchmark::RegisterBenchmark(("to_xyz" + tail).c_str(), [&, part](benchmark::State& s) {
         to_xyz(s, depth.node, in, part);
-      })->Unit(benchmark::kMicrosecond);
+      })->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
       benchmark::RegisterBenchmark(("to_uvz" + tail).c_str(), [&, part](benchmark::State& s) {
         to_uvz(s, depth.node, in, part);
-      })->Unit(benchmark::kMicrosecond);
+      })->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
     }
   }
   ConversionReporter reporter;

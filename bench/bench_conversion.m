@@ -2,8 +2,8 @@ function bench_conversion (build_dir)
   % Whole-call speed of rgbdUvzToXyz and rgbdXyzToUvz on maps of the simulated sensor's scene at
   % 320x240, 640x480 and 1280x1024, with ratios against baselines measured in the same run:
   %   (a) OpenNI's bare conversion of the same points (arrays ready, timed inside a MEX file) plus
-  %       the host's floor for the call: a MEX call that only returns a zero-filled output of the
-  %       same class and size;
+  %       the host's floor for the call: a call of the plug-ins' back end (.oct or MEX, whichever
+  %       rgbdUvzToXyz is) that only returns an uninitialised output of the same class and size;
   %   (b) the conversion with working arrays allocated for each call at the map's size, all points
   %       in one OpenNI call (the plug-ins' former way).
   % Also the minor page faults per call (getrusage) of each, in steady state.
@@ -22,10 +22,17 @@ function bench_conversion (build_dir)
   end
   sizes = [320 240; 640 480; 1280 1024];
   reps = 40;
-  fprintf ('conversions, whole calls (best of %d); ratios against (a) OpenNI''s bare conversion +\n', reps);
-  fprintf ('the host''s MEX floor for the same output and (b) working arrays allocated per call\n');
-  fprintf ('%-10s %-13s %9s %9s %9s %9s %8s %8s %14s\n', 'map', 'call', 'call [ms]', 'OpenNI', 'floor', ...
-           'per call', '/ (a)', '/ (b)', 'faults/call');
+  [~, ~, back_end] = fileparts (which ('rgbdUvzToXyz'));
+  if strcmp (back_end, '.oct')
+    host_floor = @(class_name, dims) rgbd_bench_frames_oct ('floor', class_name, dims);
+  else
+    host_floor = @(class_name, dims) rgbd_bench_frames ('floor', class_name, dims);
+  end
+  fprintf ('conversions, whole calls (%d interleaved rounds, times are the fastest); ratios against\n', reps);
+  fprintf ('(a) OpenNI''s bare conversion + the host''s %s floor for the same output (min and median\n', back_end);
+  fprintf ('over the rounds) and (b) working arrays allocated per call (min)\n');
+  fprintf ('%-10s %-13s %9s %9s %9s %9s %8s %8s %8s %14s\n', 'map', 'call', 'call [ms]', 'OpenNI', 'floor', ...
+           'per call', '/ (a)', 'med', '/ (b)', 'faults/call');
   for s = 1:rows_of (sizes)
     width = sizes(s, 1);
     height = sizes(s, 2);
@@ -34,41 +41,53 @@ function bench_conversion (build_dir)
     xyz = rgbdUvzToXyz (h, depth);
     label = sprintf ('%dx%d', width, height);
 
-    floor_xyz = @() rgbd_bench_conversion ('floor', 'single', [height width 3]);
-    t = [best_times({@() rgbdUvzToXyz(h, depth), @() rgbd_bench_conversion('openni_xyz', h, depth, 3), floor_xyz}, ...
-                    reps), best_times({@() rgbd_bench_conversion('per_call_xyz', h, depth)}, reps)];
+    floor_xyz = @() host_floor ('single', [height width 3]);
+    [t, med] = best_times ({@() rgbdUvzToXyz(h, depth), @() rgbd_bench_conversion('openni_xyz', h, depth, 3), ...
+                            floor_xyz}, reps);
+    t = [t, best_times({@() rgbd_bench_conversion('per_call_xyz', h, depth)}, reps)];
     faults = [faults_per_call(@() rgbdUvzToXyz (h, depth)), faults_per_call(floor_xyz), ...
               faults_per_call(@() rgbd_bench_conversion ('per_call_xyz', h, depth))];
-    report (label, 'rgbdUvzToXyz', t, faults);
+    report (label, 'rgbdUvzToXyz', t, med, faults, width >= 640);
 
-    floor_uvz = @() rgbd_bench_conversion ('floor', 'uint16', [height width 3]);
-    t = [best_times({@() rgbdXyzToUvz(h, xyz), @() rgbd_bench_conversion('openni_uvz', h, xyz, 3), floor_uvz}, ...
-                    reps), best_times({@() rgbd_bench_conversion('per_call_uvz', h, xyz)}, reps)];
+    floor_uvz = @() host_floor ('uint16', [height width 3]);
+    [t, med] = best_times ({@() rgbdXyzToUvz(h, xyz), @() rgbd_bench_conversion('openni_uvz', h, xyz, 3), ...
+                            floor_uvz}, reps);
+    t = [t, best_times({@() rgbd_bench_conversion('per_call_uvz', h, xyz)}, reps)];
     faults = [faults_per_call(@() rgbdXyzToUvz (h, xyz)), faults_per_call(floor_uvz), ...
               faults_per_call(@() rgbd_bench_conversion ('per_call_uvz', h, xyz))];
-    report (label, 'rgbdXyzToUvz', t, faults);
+    report (label, 'rgbdXyzToUvz', t, med, faults, width >= 640);
   end
-  fprintf ('faults/call: the call, the floor, per call. Goal: the call within 1.3x of (a) at 640x480\n');
-  fprintf ('and larger, and no more faults per call than the floor.\n');
+  fprintf ('faults/call: the call, the floor, per call. Goal: the call within 1.3x of (a) (medians) at\n');
+  fprintf ('640x480 and larger, and no more faults per call than the floor.\n');
 end
 
-function report (label, name, t, faults)
-  % t: the call, OpenNI's bare conversion, the host floor, per-call working arrays.
-  fprintf ('%-10s %-13s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %4.0f %4.0f %4.0f\n', label, name, 1e3 * t(1), ...
-           1e3 * t(2), 1e3 * t(3), 1e3 * t(4), t(1) / (t(2) + t(3)), t(1) / t(4), faults(1), faults(2), faults(3));
+function report (label, name, t, med, faults, judged)
+  % t: the call, OpenNI's bare conversion, the host floor, per-call working arrays (fastest);
+  % med: the medians of the first three. A judged line gets the goals' verdict.
+  verdict = '';
+  if judged
+    if med(1) / (med(2) + med(3)) <= 1.3 && faults(1) <= faults(2)
+      verdict = 'met';
+    else
+      verdict = 'MISSED';
+    end
+  end
+  fprintf ('%-10s %-13s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %7.2fx %4.0f %4.0f %4.0f  %s\n', label, name, ...
+           1e3 * t(1), 1e3 * t(2), 1e3 * t(3), 1e3 * t(4), t(1) / (t(2) + t(3)), med(1) / (med(2) + med(3)), ...
+           t(1) / t(4), faults(1), faults(2), faults(3), verdict);
 end
 
 function n = rows_of (a)
   n = size (a, 1);
 end
 
-function t = best_times (fs, reps)
+function [t, med] = best_times (fs, reps)
   % The fastest of reps rounds for each function, the functions taking turns in every round so
   % that a busy moment of the machine falls on all of them alike. (The per-call variant runs on its
   % own: the memory it takes and gives back each call would change what the host's allocator
   % hands the others.) The OpenNI baseline times itself
   % inside its MEX file and returns the seconds; the others are timed here, call and output included.
-  t = Inf (1, numel (fs));
+  all = zeros (reps, numel (fs));
   % Each function's output lives until its next call replaces it, as in a caller's loop.
   outs = cell (1, numel (fs));
   for k = 1:numel (fs)
@@ -82,9 +101,11 @@ function t = best_times (fs, reps)
       if k == 2
         took = outs{k};
       end
-      t(k) = min (t(k), took);
+      all(r, k) = took;
     end
   end
+  t = min (all, [], 1);
+  med = median (all, 1);
 end
 
 function n = faults_per_call (f)

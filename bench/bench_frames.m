@@ -1,64 +1,181 @@
 function bench_frames (build_dir)
-  % Whole-call speed of the frame plug-ins on the simulated sensor at 640x480 (run with fast
-  % pacing, as ./rgbd bench does): frames per second of rgbdSync + rgbdColor and rgbdSync +
-  % rgbdInfrared, each plug-in alone, and ratios against baselines measured in the same run:
-  %   - a bare loop making the same number of calls of a trivial function (Octave's call cost);
-  %   - a plug-in call that does nothing but check its handle (the MEX call and handle check);
-  %   - Octave copying the same bytes itself (a memcpy of both maps into new arrays);
-  %   - Octave creating zero-filled arrays of the outputs' sizes.
+  % Whole-call speed of the frame plug-ins on the simulated sensor at 640x480 (fast pacing, as
+  % ./rgbd bench runs it), each figure as a ratio against anchors measured in the same run:
+  %   Octave's deep copy   Octave copying arrays of the same sizes itself (a = b; a(1) = 0)
+  %   native floor         a native Octave function (.oct) that only returns uninitialised arrays
+  %                        of those sizes, made through the plug-ins' host layer
+  %   MEX floor            the same through Octave's MEX interface (.mex)
+  %   memcpy warm / cold   memcpy of the same bytes, buffers in cache / out of cache
+  %   C++                  the same OpenNI calls and copies on the same nodes, in C++, outputs kept
+  %   bare wait            xnWaitAndUpdateAll alone on the sensor's context
+  % Every figure and anchor runs as a batch of calls in each of several rounds, the batches of a
+  % round in a new random order, so that a busy moment of the machine falls on all of them alike;
+  % min and median are over the rounds. A figure that misses its goal is marked MISSED.
+  % Also the minor page faults per call (getrusage) in steady state, the first of them before
+  % anything else runs, as in a fresh session.
 
 % SPDX-License-Identifier: BSD-3-Clause
   if (nargin < 1)
-    build_dir = "";
+    build_dir = fullfile (fileparts (fileparts (mfilename ('fullpath'))), 'build');
   end
-  rgbd_report = @(label, seconds, n, base) printf ("  %-44s %9.1f /s  %8.3f ms  %6.2fx\n", ...
-                                                  label, n / seconds, 1e3 * seconds / n, seconds / base);
-  mode = struct ("width", 640, "height", 480, "fps", 30);
-  colour = rgbdOpen (struct ("image_node", mode, "depth_node", mode));
-  infrared = rgbdOpen (struct ("ir_node", mode, "depth_node", mode), 0);
+  addpath (fullfile (build_dir, 'bench-mex'));
+  width = 640;
+  height = 480;
+  mode = struct ('width', width, 'height', height, 'fps', 30);
+  colour = rgbdOpen (struct ('image_node', mode, 'depth_node', mode));
+  infrared = rgbdOpen (struct ('ir_node', mode, 'depth_node', mode), 0);
   cleanup = onCleanup (@() close_all (colour, infrared));
-  evalc ('failed = rgbdOpen ("/no/such/file.xml");');
-  closer = onCleanup (@() rgbdClose (failed));
+  all_wait = struct ('wait', 'all');
 
-  n = 300;
-  rgbdSync (colour);
-  rgb = rgbdColor (colour);
-  rgbdSync (infrared);
-  [ir, depth] = rgbdInfrared (infrared);
+  % First, while the process's heap is as a fresh session has it (what runs later changes
+  % which blocks the C library maps and unmaps): the faults of a caller's busier loop.
+  user_faults = faults_per_call (@() user_loop (colour, infrared, all_wait), 30);
+  rgbdSync (colour, all_wait);
+  [rgb, depth] = rgbdColor (colour);
+  rgbdSync (infrared, all_wait);
+  [ir, ir_depth] = rgbdInfrared (infrared);
+  rgb_bytes = numel (rgb) + 2 * numel (depth);
+  ir_bytes = 2 * (numel (ir) + numel (ir_depth));
+  rgb_sizes = {'uint8', [height width 3], 'uint16', [height width]};
+  ir_sizes = {'uint16', [height width], 'uint16', [height width]};
 
-  t_trivial = rgbd_best_time (@() trivial_calls (n, colour), 3);
-  t_check = rgbd_best_time (@() check_calls (n, failed), 3);
-  t_host_copy = rgbd_best_time (@() host_copies (n, rgb, depth), 3);
-  t_host_copy_ir = rgbd_best_time (@() host_copies (n, ir, depth), 3);
-  t_host_copy_ir1 = rgbd_best_time (@() host_copies (n, ir), 3);
-  t_zeros = rgbd_best_time (@() zero_arrays (n), 3);
-  t_color = rgbd_best_time (@() color_calls (n, colour), 3);
-  t_infrared = rgbd_best_time (@() infrared_calls (n, infrared, 2), 3);
-  t_infrared1 = rgbd_best_time (@() infrared_calls (n, infrared, 1), 3);
-  t_sync_colour = rgbd_best_time (@() sync_calls (n, colour), 3);
-  t_sync_infrared = rgbd_best_time (@() sync_calls (n, infrared), 3);
-  t_loop_colour = rgbd_best_time (@() sync_color_loop (n, colour), 3);
-  t_loop_infrared = rgbd_best_time (@() sync_infrared_loop (n, infrared), 3);
+  n = 40;
+  rounds = 9;
+  items = struct ('name', {}, 'body', {});
+  items(end + 1) = item ('rgbdColor', @(n) octave_calls (n, @() colour_call (colour)));
+  items(end + 1) = item ('rgbdInfrared', @(n) octave_calls (n, @() infrared_call (infrared)));
+  items(end + 1) = item ('copy rgb', @(n) octave_calls (n, @() deep_copies (rgb, depth)));
+  items(end + 1) = item ('copy ir', @(n) octave_calls (n, @() deep_copies (ir, ir_depth)));
+  items(end + 1) = item ('native rgb', @(n) octave_calls (n, @() native_floor (rgb_sizes)));
+  items(end + 1) = item ('native ir', @(n) octave_calls (n, @() native_floor (ir_sizes)));
+  items(end + 1) = item ('mex rgb', @(n) octave_calls (n, @() mex_floor (rgb_sizes)));
+  items(end + 1) = item ('mex ir', @(n) octave_calls (n, @() mex_floor (ir_sizes)));
+  items(end + 1) = item ('memcpy warm rgb', @(n) rgbd_bench_frames ('memcpy_warm', rgb_bytes, n));
+  items(end + 1) = item ('memcpy cold rgb', @(n) rgbd_bench_frames ('memcpy_cold', rgb_bytes, n));
+  items(end + 1) = item ('memcpy warm ir', @(n) rgbd_bench_frames ('memcpy_warm', ir_bytes, n));
+  items(end + 1) = item ('memcpy cold ir', @(n) rgbd_bench_frames ('memcpy_cold', ir_bytes, n));
+  items(end + 1) = item ('rgbdSync all', @(n) octave_calls (n, @() rgbdSync (colour, all_wait)));
+  items(end + 1) = item ('rgbdSync', @(n) octave_calls (n, @() rgbdSync (colour)));
+  items(end + 1) = item ('mex call', @(n) octave_calls (n, @() rgbd_bench_frames ('nothing', colour)));
+  items(end + 1) = item ('native call', @(n) octave_calls (n, @() rgbd_bench_frames_oct ('nothing', colour)));
+  items(end + 1) = item ('bare wait', @(n) rgbd_bench_frames ('wait_all', colour, n));
+  items(end + 1) = item ('rgbdUvzToXyz', @(n) octave_calls (n, @() rgbdUvzToXyz (colour, depth)));
+  items(end + 1) = item ('loop', @(n) octave_calls (n, @() colour_loop (colour, all_wait)));
+  items(end + 1) = item ('C++ loop', @(n) rgbd_bench_frames ('cxx_colour', colour, n, true));
+  items(end + 1) = item ('ir loop', @(n) octave_calls (n, @() infrared_loop (infrared, all_wait)));
+  items(end + 1) = item ('C++ ir loop', @(n) rgbd_bench_frames ('cxx_infrared', infrared, n));
+  t = run_rounds (items, n, rounds);
 
-  printf ("frame plug-ins, 640x480, simulated sensor (%d calls each; ratio: time against the\n", n);
-  printf ("baseline named in each block)\n");
-  printf (" baselines                                           calls        per call   ratio\n");
-  rgbd_report ("trivial Octave function, 2 calls", t_trivial, n, t_trivial);
-  rgbd_report ("plug-in call, handle check only", t_check, n, t_trivial);
-  rgbd_report ("Octave copy of colour + depth (a memcpy)", t_host_copy, n, t_trivial);
-  rgbd_report ("Octave zeros of colour + depth sizes", t_zeros, n, t_trivial);
-  printf (" copies, against Octave's own copy of the same bytes\n");
-  rgbd_report ("[rgb, depth] = rgbdColor (h)", t_color, n, t_host_copy);
-  rgbd_report ("[ir, depth] = rgbdInfrared (h)", t_infrared, n, t_host_copy_ir);
-  rgbd_report ("ir = rgbdInfrared (h)", t_infrared1, n, t_host_copy_ir1);
-  printf (" latching: the simulated sensor renders every map of every frame\n");
-  rgbd_report ("rgbdSync (h), image + depth nodes", t_sync_colour, n, t_trivial);
-  rgbd_report ("rgbdSync (h), IR + depth nodes", t_sync_infrared, n, t_trivial);
-  printf (" whole loop: frames per second, ratio against rgbdSync alone\n");
-  rgbd_report ("rgbdSync (h); [rgb, depth] = rgbdColor (h)", t_loop_colour, n, t_sync_colour);
-  rgbd_report ("rgbdSync (h); [ir, depth] = rgbdInfrared (h)", t_loop_infrared, n, t_sync_infrared);
-  printf ("  copy share of the colour loop: %.1f%%, of the infrared loop: %.1f%%\n", ...
-          100 * t_color / t_loop_colour, 100 * t_infrared / t_loop_infrared);
+  plugin = which ('rgbdColor');
+  [~, ~, ext] = fileparts (plugin);
+  printf ('frame plug-ins, %dx%d, simulated sensor, plug-ins from %s (%s)\n', width, height, ...
+          fileparts (plugin), ext);
+  printf ('C library allocator: %s\n', rgbd_bench_frames ('allocator'));
+  printf ('%d rounds of %d calls per figure and anchor, interleaved; times per call; ratio = figure / anchor\n', ...
+          rounds, n);
+  printf ('  %-46s %8s %8s %8s %8s  %s\n', 'figure / anchor', 'min ms', 'med ms', 'min x', 'med x', 'goal');
+  report_figure (t, '[rgb, depth] = rgbdColor (h)', 'rgbdColor', ...
+          {'copy rgb', 'Octave deep copy of rgb + depth', 3}, ...
+          {'native rgb', 'native floor (.oct returning them)', []}, ...
+          {'mex rgb', 'MEX floor (.mex returning them)', []}, ...
+          {'memcpy warm rgb', 'memcpy of the same bytes, warm', []}, ...
+          {'memcpy cold rgb', 'memcpy of the same bytes, cold', []});
+  report_figure (t, '[ir, depth] = rgbdInfrared (h)', 'rgbdInfrared', ...
+          {'copy ir', 'Octave deep copy of ir + depth', 3}, ...
+          {'native ir', 'native floor (.oct returning them)', []}, ...
+          {'mex ir', 'MEX floor (.mex returning them)', []}, ...
+          {'memcpy warm ir', 'memcpy of the same bytes, warm', []}, ...
+          {'memcpy cold ir', 'memcpy of the same bytes, cold', []});
+  report_figure (t, 'rgbdSync (h, struct (''wait'', ''all''))', 'rgbdSync all', ...
+          {'bare wait', 'bare xnWaitAndUpdateAll', 1.2});
+  report_figure (t, '  the host''s cost of a call with a handle: MEX', 'mex call');
+  report_figure (t, '  the host''s cost of a call with a handle: native', 'native call');
+  report_figure (t, 'rgbdSync (h) (any-update, then all-update)', 'rgbdSync', ...
+          {'bare wait', 'bare xnWaitAndUpdateAll', []});
+  report_figure (t, 'sync all + rgbdColor + rgbdUvzToXyz loop', 'loop', ...
+          {'C++ loop', 'the same loop in C++ on the same nodes', 1.5});
+  report_figure (t, 'sync all + rgbdInfrared loop', 'ir loop', ...
+          {'C++ ir loop', 'the same loop in C++ on the same nodes', 1.5});
+  % The loop's parts, each measured alone in the same rounds as the loop.
+  parts = {'rgbdSync all', 'rgbdColor', 'rgbdUvzToXyz'};
+  shares = cellfun (@(p) median (t.(field_of (p))), parts) / median (t.(field_of ('loop')));
+  printf ('  loop parts, medians measured alone in the same rounds, as shares of the loop''s median:\n');
+  printf ('    rgbdSync %.0f%%, rgbdColor %.0f%%, rgbdUvzToXyz %.0f%% (sum %.0f%%)\n', 100 * shares, ...
+          100 * sum (shares));
+
+  printf ('minor page faults per call, steady state (goal for the loop: near 0, at most 1)\n');
+  faults = @(f) faults_per_call (f);
+  loop_faults = faults (@() colour_loop (colour, all_wait));
+  printf ('    %-44s %8.1f\n', '[rgb, depth] = rgbdColor (h)', faults (@() colour_call (colour)));
+  printf ('    %-44s %8.1f\n', '[ir, depth] = rgbdInfrared (h)', faults (@() infrared_call (infrared)));
+  printf ('    %-44s %8.1f\n', 'xyz = rgbdUvzToXyz (h, depth)', faults (@() rgbdUvzToXyz (colour, depth)));
+  printf ('    %-44s %8.1f\n', 'Octave deep copy of rgb + depth', faults (@() deep_copies (rgb, depth)));
+  printf ('    %-44s %8.1f\n', 'native floor of rgb + depth', faults (@() native_floor (rgb_sizes)));
+  printf ('    %-44s %8.1f\n', 'MEX floor of rgb + depth', faults (@() mex_floor (rgb_sizes)));
+  printf ('    %-44s %8.1f  %s\n', 'sync all + rgbdColor + rgbdUvzToXyz loop', loop_faults, ...
+          verdict (loop_faults <= 1, 'at most 1'));
+  printf ('    %-44s %8.1f  %s\n', 'both sensors, both conversions, a mean (first)', user_faults, ...
+          verdict (user_faults <= 1, 'at most 1'));
+  before = rgbd_bench_frames ('minor_faults');
+  rgbd_bench_frames ('cxx_colour', colour, 50, true);
+  printf ('    %-44s %8.1f\n', 'the same loop in C++', (rgbd_bench_frames ('minor_faults') - before) / 50);
+end
+
+function it = item (name, body)
+  it = struct ('name', name, 'body', body);
+end
+
+function name = field_of (label)
+  name = regexprep (label, '[^A-Za-z0-9]', '_');
+  name = ['f_' name];
+end
+
+function t = run_rounds (items, n, rounds)
+  % Seconds per call of every item in every round (t.(field)(round)).
+  t = struct ();
+  for k = 1:numel (items)
+    items(k).body (2);  % warm: the first call may load a file and touch its memory
+    t.(field_of (items(k).name)) = zeros (1, rounds);
+  end
+  for r = 1:rounds
+    for k = randperm (numel (items))
+      t.(field_of (items(k).name))(r) = items(k).body (n) / n;
+    end
+  end
+end
+
+function report_figure (t, label, key, varargin)
+  % One figure and its ratio against each anchor {key, label, goal or []}.
+  x = t.(field_of (key));
+  printf ('  %-46s %8.3f %8.3f\n', label, 1e3 * min (x), 1e3 * median (x));
+  for k = 1:numel (varargin)
+    anchor = varargin{k};
+    a = t.(field_of (anchor{1}));
+    ratio_min = min (x) / min (a);
+    ratio_med = median (x) / median (a);
+    goal = '';
+    if ~isempty (anchor{3})
+      goal = verdict (ratio_med <= anchor{3}, sprintf ('<= %gx', anchor{3}));
+    end
+    printf ('    / %-42s %8.3f %8.3f %7.2fx %7.2fx  %s\n', anchor{2}, 1e3 * min (a), 1e3 * median (a), ...
+            ratio_min, ratio_med, goal);
+  end
+end
+
+function text = verdict (met, goal)
+  if met
+    text = ['goal ' goal ': met'];
+  else
+    text = ['goal ' goal ': MISSED'];
+  end
+end
+
+function seconds = octave_calls (n, f)
+  start = tic ();
+  for k = 1:n
+    f ();
+  end
+  seconds = toc (start);
 end
 
 function close_all (varargin)
@@ -67,71 +184,62 @@ function close_all (varargin)
   end
 end
 
-function v = trivial (h)
-  v = h;
+function colour_call (h)
+  [rgb, depth] = rgbdColor (h);
 end
 
-function trivial_calls (n, h)
-  for k = 1:n
-    trivial (h);
-    trivial (h);
-  end
+function infrared_call (h)
+  [ir, depth] = rgbdInfrared (h);
 end
 
-function check_calls (n, failed)
-  for k = 1:n
-    rgbdSync (failed);      % returns right after the handle check
-  end
+function deep_copies (a, b)
+  x = a;
+  x(1) = 0;  % the write makes Octave copy the whole array
+  y = b;
+  y(1) = 0;
 end
 
-function host_copies (n, varargin)
-  for k = 1:n
-    for m = 1:numel (varargin)
-      a = varargin{m};
-      a(1) = 0;             % the write makes Octave copy the whole array
-    end
-  end
+function native_floor (sizes)
+  [a, b] = rgbd_bench_frames_oct ('floor', sizes{:});
 end
 
-function zero_arrays (n)
-  for k = 1:n
-    a = zeros (480, 640, 3, "uint8");
-    b = zeros (480, 640, "uint16");
-  end
+function mex_floor (sizes)
+  [a, b] = rgbd_bench_frames ('floor', sizes{:});
 end
 
-function color_calls (n, h)
-  for k = 1:n
-    [rgb, depth] = rgbdColor (h);
-  end
+function colour_loop (h, options)
+  rgbdSync (h, options);
+  [rgb, depth] = rgbdColor (h);
+  xyz = rgbdUvzToXyz (h, depth);
 end
 
-function infrared_calls (n, h, outputs)
-  for k = 1:n
-    if (outputs == 2)
-      [ir, depth] = rgbdInfrared (h);
-    else
-      ir = rgbdInfrared (h);
-    end
-  end
+function user_loop (colour, infrared, options)
+  % A caller's loop with more going on: both handles, both conversions, a computation in double.
+  rgbdSync (colour, options);
+  [rgb, depth] = rgbdColor (colour);
+  xyz = rgbdUvzToXyz (colour, depth);
+  rgbdSync (infrared, options);
+  [ir, ir_depth] = rgbdInfrared (infrared);
+  uvz = rgbdXyzToUvz (colour, xyz);
+  m = mean (double (depth(:)));
 end
 
-function sync_calls (n, h)
-  for k = 1:n
-    rgbdSync (h);
-  end
+function infrared_loop (h, options)
+  rgbdSync (h, options);
+  [ir, depth] = rgbdInfrared (h);
 end
 
-function sync_color_loop (n, h)
-  for k = 1:n
-    rgbdSync (h);
-    [rgb, depth] = rgbdColor (h);
+function n = faults_per_call (f, warm)
+  if nargin < 2
+    warm = 5;
   end
-end
-
-function sync_infrared_loop (n, h)
-  for k = 1:n
-    rgbdSync (h);
-    [ir, depth] = rgbdInfrared (h);
+  calls = 50;
+  for k = 1:warm
+    f ();  % steady state: the host's heap has settled
   end
+  before = rgbd_bench_frames ('minor_faults');
+  for k = 1:calls
+    f ();
+  end
+  n = (rgbd_bench_frames ('minor_faults') - before) / calls;
 end

@@ -6,28 +6,42 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %   rgbd_demo(mode, data_dir, out_dir)
   %   pictures = rgbd_demo(...)
   %
-  %   Opens a sensor, reads frames for a couple of seconds and writes PNG pictures to out_dir:
+  %   Opens a sensor, reads frames for a couple of seconds and writes PNG
+  %   pictures to out_dir:
   %       colour.png          the colour image
-  %       depth.png           the depth map in a colour map, with a scale bar in millimetres
+  %       depth.png           the depth map in a colour map, with a scale bar
+  %                           in millimetres
   %       infrared.png        the infrared image
-  %       depth_aligned.png   the depth map as the depth camera sees it and aligned to the colour
-  %                           camera (rgbdSync option adjust_view_point), each over the colour image
-  %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz, coloured by the image
-  %   It needs no display: the figures are drawn off-screen (in Octave by gnuplot) and printed to
-  %   files, in Octave and in MATLAB alike.
+  %       depth_aligned.png   the depth map as the depth camera sees it and
+  %                           aligned to the colour camera (rgbdSync option
+  %                           adjust_view_point), each over the colour image
+  %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz,
+  %                           coloured by the image
+  %   and the points with their colours as point_cloud.ply
+  %   (rgbdWritePointCloud), which point-cloud tools open.
+  %   It needs no display and works with one: the figures are drawn invisibly
+  %   (in Octave by gnuplot) and printed to files, in Octave and in MATLAB
+  %   alike; the default graphics toolkit and figure settings stay as they
+  %   were. A folder that cannot be written gives the error rgbd:cannotWrite
+  %   naming it, before any frame is read.
   %
   %   mode       'recording' (default): the recording bundled with the toolbox
-  %              'sim':  the simulated sensor, opened with a configuration struct (call
-  %                      rgbd_simulated_sensor(1) first, or start Octave with ./rgbd octave)
-  %              'live': the first attached sensor, opened with a configuration struct
-  %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file beside
-  %              rgbd_sample_recording()
+  %              'sim':  the simulated sensor, opened with a configuration
+  %                      struct (call rgbd_simulated_sensor(1) first, or
+  %                      start Octave with ./rgbd octave)
+  %              'live': the first attached sensor, opened with a
+  %                      configuration struct
+  %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file
+  %              beside rgbd_sample_recording()
+  %   out_dir    folder for the pictures, created when missing (default:
+  %              ./rgbd_demo)
   %   Each may be a character vector or a string.
-  %   out_dir    folder for the pictures, created when missing (default: ./rgbd_demo)
   %
-  %   pictures is a cell array of the files written. From the shell: ./rgbd demo [--sim|--live].
+  %   pictures is a cell array of the files written. From the shell:
+  %   ./rgbd demo [--sim|--live].
   %
-  %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz, rgbd_sample_recording.
+  %   See also rgbdOpen, rgbdSync, rgbdColor, rgbdInfrared, rgbdUvzToXyz,
+  %   rgbd_sample_recording.
 
 % SPDX-License-Identifier: BSD-3-Clause
   if nargin < 1 || isempty (mode), mode = 'recording'; end
@@ -39,10 +53,8 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   if ~ any (strcmp (mode, {'recording', 'sim', 'live'}))
     error ('rgbd:invalidArgument', 'rgbd_demo: mode must be ''recording'', ''sim'' or ''live''.');
   end
-  if ~ exist (out_dir, 'dir') && ~ mkdir (out_dir)
-    error ('rgbd:cannotWrite', 'rgbd_demo: cannot create the folder %s', out_dir);
-  end
-  offscreen_plots ();
+  writable_folder (out_dir);
+  quiet_plots = offscreen_plots ();   % undone when the demo returns or fails
 
   % Frames: colour and depth from one sensor (or recording); infrared from the same one when it
   % can stream it with colour, otherwise from a second open (many sensors stream colour or
@@ -69,6 +81,7 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   end
   clear closer;
 
+  % Each writer returns the path of the file it wrote.
   progress ('writing pictures to %s', out_dir);
   pictures = {};
   pictures{end+1} = write_colour (rgb, out_dir);
@@ -76,12 +89,17 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   pictures{end+1} = write_infrared (ir, out_dir);
   pictures{end+1} = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir);
   pictures{end+1} = write_point_cloud (xyz, rgb_aligned, depth_aligned, out_dir);
+  % The same points as a file that point-cloud tools open.
+  cloud = save_file (fullfile (out_dir, 'point_cloud.ply'), ...
+                     @(name) rgbdWritePointCloud (name, xyz, rgb_aligned, struct ('overwrite', true)));
 
   fprintf ('rgbd_demo: %d frames read in %.2f s (%.1f frames per second); %d pictures in %s\n', ...
            frames, seconds, frames / max (seconds, eps), numel (pictures), out_dir);
   for k = 1:numel (pictures)
     fprintf ('  %s\n', pictures{k});
   end
+  fprintf ('  %s (the point cloud, for other tools)\n', cloud);
+  clear quiet_plots;
   if nargout == 0, clear pictures; end
 end
 
@@ -92,14 +110,92 @@ function progress (varargin)
   end
 end
 
-% Figures are drawn invisibly and printed to files, so no display is needed. Octave does that with
-% gnuplot, whose "discouraged" notice is not for this use.
-function offscreen_plots ()
-  if exist ('OCTAVE_VERSION', 'builtin')
-    warning ('off', 'Octave:gnuplot-graphics');
-    graphics_toolkit ('gnuplot');
+% The folder exists (or is made) and takes a new file, or rgbd:cannotWrite
+% names it before any frame is read.
+function writable_folder (out_dir)
+  if ~ exist (out_dir, 'dir')
+    [made, message] = mkdir (out_dir);
+    if ~ made
+      error ('rgbd:cannotWrite', 'rgbd_demo: cannot create the folder %s (%s)', out_dir, message);
+    end
   end
-  set (0, 'defaultfigurevisible', 'off');
+  probe = tempname (out_dir);
+  fid = fopen (probe, 'w');
+  if fid < 0
+    error ('rgbd:cannotWrite', 'rgbd_demo: cannot write into the folder %s', out_dir);
+  end
+  fclose (fid);
+  delete (probe);
+end
+
+% Writes a file through write(file); a failure is an rgbd:cannotWrite error
+% that names the file.
+function file = save_file (file, write)
+  try
+    write (file);
+  catch err
+    error ('rgbd:cannotWrite', 'rgbd_demo: cannot write %s (%s)', file, err.message);
+  end
+  if ~ exist (file, 'file')
+    error ('rgbd:cannotWrite', 'rgbd_demo: cannot write %s', file);
+  end
+end
+
+% Figures are drawn invisibly and printed to files, so no display is needed.
+% In Octave gnuplot draws them: it prints invisible figures with or without a
+% display, where fltk prints only visible ones. Octave's plot functions draw
+% for the default toolkit, so gnuplot is the default until the returned
+% object is cleared (when the demo returns or fails), and then the toolkit
+% and the gnuplot warning are as they were; the "discouraged" notice is not
+% meant for this use.
+function restore = offscreen_plots ()
+  restore = [];
+  if exist ('OCTAVE_VERSION', 'builtin')
+    toolkit = get (0, 'defaultfigure__graphics_toolkit__');
+    state = warning ('query', 'Octave:gnuplot-graphics');
+    restore = onCleanup (@() restore_plots (toolkit, state));
+    warning ('off', 'Octave:gnuplot-graphics');
+    try
+      graphics_toolkit ('gnuplot');
+    catch
+      % No gnuplot: the host's own toolkit draws, see picture_figure.
+    end
+  end
+end
+
+function restore_plots (toolkit, state)
+  set (0, 'defaultfigure__graphics_toolkit__', toolkit);
+  warning (state.state, 'Octave:gnuplot-graphics');
+end
+
+% An invisible figure for one picture, and an object that closes it when
+% cleared (also when drawing or printing fails).
+function [f, closer] = picture_figure (position)
+  f = figure ('visible', 'off', 'position', position);
+  closer = onCleanup (@() close_figure (f));
+  if exist ('OCTAVE_VERSION', 'builtin') && ~ strcmp (get (f, '__graphics_toolkit__'), 'gnuplot')
+    % A session's first figure loads the display's toolkit and makes it the
+    % default: gnuplot is made this figure's and the default again.
+    try
+      graphics_toolkit (f, 'gnuplot');
+      graphics_toolkit ('gnuplot');
+    catch
+      % No gnuplot: fltk prints a figure only while it is shown.
+      if strcmp (get (f, '__graphics_toolkit__'), 'fltk')
+        set (f, 'visible', 'on');
+      end
+    end
+  end
+end
+
+function close_figure (f)
+  if ishandle (f)
+    close (f);
+  end
+end
+
+function file = print_figure (f, file)
+  file = save_file (file, @(name) print (f, name, '-dpng', '-r100'));
 end
 
 function text = describe_source (mode, data_dir)
@@ -167,17 +263,16 @@ function [frames, seconds, rgb, depth] = read_frames (h, frames_wanted)
 end
 
 function file = write_colour (rgb, out_dir)
-  file = fullfile (out_dir, 'colour.png');
-  imwrite (rgb, file);
+  file = save_file (fullfile (out_dir, 'colour.png'), @(name) imwrite (rgb, name));
 end
 
 % Infrared spans a few hundred levels: stretch to the 1st..99th percentile for the eye.
 function file = write_infrared (ir, out_dir)
-  file = fullfile (out_dir, 'infrared.png');
   v = sort (double (ir(:)));
   lo = v(max (1, round (0.01 * numel (v))));
   hi = max (v(round (0.99 * numel (v))), lo + 1);
-  imwrite (uint8 (255 * min (max ((double (ir) - lo) / (hi - lo), 0), 1)), file);
+  picture = uint8 (255 * min (max ((double (ir) - lo) / (hi - lo), 0), 1));
+  file = save_file (fullfile (out_dir, 'infrared.png'), @(name) imwrite (picture, name));
 end
 
 % Depth as a picture in the colour map, no-sample pixels black; also the range it spans.
@@ -203,25 +298,22 @@ end
 % The colour map's first entry is black and sits just below the nearest depth, so that the
 % no-sample pixels (0) show black and the scale bar spans the depths seen.
 function file = write_depth (depth, out_dir)
-  file = fullfile (out_dir, 'depth.png');
   cmap = [0 0 0; jet(255)];
   range = depth_range (depth);
-  f = figure ('position', [0 0 800 540]);
+  [f, closer] = picture_figure ([0 0 800 540]);
   imagesc (double (depth), [range(1) - diff(range) / 254, range(2)]);
   axis image off;
   colormap (cmap);
   bar = colorbar ();
   ylabel (bar, 'depth (mm)');
   title ('depth map (black: no sample)');
-  print (f, file, '-dpng', '-r100');
-  close (f);
+  file = print_figure (f, fullfile (out_dir, 'depth.png'));
 end
 
 % Each depth map over its own colour image: the aligned one's edges fall on the colour edges.
 function file = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir)
-  file = fullfile (out_dir, 'depth_aligned.png');
   cmap = jet (256);
-  f = figure ('position', [0 0 1200 500]);
+  [f, closer] = picture_figure ([0 0 1200 500]);
   panels = {rgb, depth, 'depth camera''s view point'; ...
             rgb_aligned, depth_aligned, 'aligned to the colour camera'};
   for k = 1:2
@@ -231,15 +323,13 @@ function file = write_alignment (rgb, depth, rgb_aligned, depth_aligned, out_dir
     axis image off;
     title (['depth over colour: ' panels{k, 3}]);
   end
-  print (f, file, '-dpng', '-r100');
-  close (f);
+  file = print_figure (f, fullfile (out_dir, 'depth_aligned.png'));
 end
 
 % Every fourth point in each direction keeps the plot quick and legible. gnuplot draws markers in
 % colour-map colours only, so the image's colours are quantised to 8 levels per channel; and in the
 % order given, so the farthest points go first and the nearer ones cover them.
 function file = write_point_cloud (xyz, rgb, depth, out_dir)
-  file = fullfile (out_dir, 'point_cloud.png');
   step = 4;
   keep = false (size (depth));
   keep(1:step:end, 1:step:end) = true;
@@ -252,7 +342,7 @@ function file = write_point_cloud (xyz, rgb, depth, out_dir)
   kept = find (keep);
   [~, far_first] = sort (z(kept), 'descend');
   kept = kept(far_first);
-  f = figure ('position', [0 0 900 700]);
+  [f, closer] = picture_figure ([0 0 900 700]);
   scatter3 (x(kept), z(kept), y(kept), 6, colour_index(kept), 'filled');
   colormap ([r(:), g(:), b(:)] / (levels - 1));
   caxis ([1, levels^3]);
@@ -260,12 +350,12 @@ function file = write_point_cloud (xyz, rgb, depth, out_dir)
   view (-35, 20);
   xlabel ('X (mm)'); ylabel ('Z (mm)'); zlabel ('Y (mm)');
   title (sprintf ('point cloud from rgbdUvzToXyz, %d points coloured by the image', numel (kept)));
-  print (f, file, '-dpng', '-r100');
-  close (f);
+  file = print_figure (f, fullfile (out_dir, 'point_cloud.png'));
 end
 
 %!error id=rgbd:invalidArgument rgbd_demo ('nonsense')
 
 %!demo
 %! % Pictures of frames of the bundled recording, written to a temporary folder.
-%! pictures = rgbd_demo ('recording', '', fullfile (tempdir (), 'rgbd_demo'))
+%! % A new folder of this run's: another user's run leaves nothing in its way.
+%! pictures = rgbd_demo ('recording', '', tempname ())

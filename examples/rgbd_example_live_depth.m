@@ -1,9 +1,11 @@
-% RGBD_EXAMPLE_LIVE_DEPTH  Show the depth map of the first attached sensor, live.
+% RGBD_EXAMPLE_LIVE_DEPTH  Show the first attached sensor's depth map, live.
 %
-%   Opens the depth node of sensor 0 with a configuration struct and redraws its depth map for
-%   300 frames (about 10 s), or until the figure window is closed. Run it as
+%   Opens the depth node of sensor 0 with a configuration struct and redraws its
+%   depth map for 300 frames (about 10 s), or until the figure window is closed.
+%   Run it as
 %       rgbd_example_live_depth
-%   With no sensor attached, use the simulated one: rgbd_simulated_sensor(1) before running it.
+%   With no sensor attached, use the simulated one: rgbd_simulated_sensor(1)
+%   before running it.
 %
 %   See also rgbdOpen, rgbdSync, rgbdInfrared, rgbd_demo.
 

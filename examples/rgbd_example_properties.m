@@ -1,10 +1,12 @@
 % RGBD_EXAMPLE_PROPERTIES  Read and write device properties by name.
 %
-%   Opens the depth node of the first sensor, prints a few properties, changes the gain and reads
-%   it back, restores it, and plots the shift-to-depth table. Run it as
+%   Opens the depth node of the first sensor, prints a few properties, changes
+%   the gain and reads it back, restores it, and plots the shift-to-depth table.
+%   Run it as
 %       rgbd_example_properties
-%   Names are case-sensitive; an unknown name reads as 0 and is ignored when written. With no
-%   sensor attached, use the simulated one: rgbd_simulated_sensor(1) before running it.
+%   Names are case-sensitive; an unknown name reads as 0 and is ignored when
+%   written. With no sensor attached, use the simulated one:
+%   rgbd_simulated_sensor(1) before running it.
 %
 %   See also rgbdReadParam, rgbdWriteParam.
 

@@ -1,9 +1,11 @@
-% RGBD_EXAMPLE_SEVERAL_SENSORS  Open every attached sensor and read a frame from each.
+% RGBD_EXAMPLE_SEVERAL_SENSORS  Open every attached sensor, read a frame of it.
 %
-%   Counts the sensors, opens the depth and colour nodes of each by index (they share one OpenNI
-%   context), latches one set of frames and prints what each sensor sees. Run it as
+%   Counts the sensors, opens the depth and colour nodes of each by index (they
+%   share one OpenNI context), latches one set of frames and prints what each
+%   sensor sees. Run it as
 %       rgbd_example_several_sensors
-%   To try it with three simulated sensors: rgbd_simulated_sensor(3) before running it.
+%   To try it with three simulated sensors: rgbd_simulated_sensor(3) before
+%   running it.
 %
 %   See also rgbdSensorCount, rgbdOpen, rgbdSync, rgbdClose.
 

@@ -26,8 +26,9 @@ mv "$OUT/rgbd-$version" "$src"
 cp -r "$ROOT/packaging/debian" "$src/debian"
 # The build's tests run in a private home and temporary folder, never the user's.
 mkdir -p "$OUT/home" "$OUT/tmp"
+echo "make_deb: building octave-rgbd $debian_version with dpkg-buildpackage, a few minutes (log: $OUT/build.log)" >&2
 (cd "$src" && HOME="$OUT/home" TMPDIR="$OUT/tmp" \
-   env -u OPEN_NI_INSTALL_PATH -u RGBD_SIM_SENSORS -u RGBD_SIM_PACING -u RGBD_SIM_FAULTS \
+   env -u OPEN_NI_INSTALL_PATH -u RGBD_OPEN_NI_INSTALL_PATH_BEFORE -u RGBD_SIM_SENSORS -u RGBD_SIM_PACING -u RGBD_SIM_FAULTS \
    dpkg-buildpackage -us -uc "$@") >"$OUT/build.log" 2>&1 ||
   { tail -60 "$OUT/build.log" >&2; echo "make_deb: dpkg-buildpackage failed (log: $OUT/build.log)" >&2; exit 1; }
 deb="$(ls "$OUT"/octave-rgbd_"$debian_version"_*.deb)"

@@ -38,7 +38,7 @@ cp "$ROOT"/simsensor/src/*.cpp "$ROOT"/simsensor/src/*.hpp "$PKG/src/simsensor/s
 cp "$ROOT"/tools/rgbd_record/*.cpp "$ROOT"/tools/rgbd_record/*.hpp "$PKG/src/tools/rgbd_record/"
 cp "$ROOT/packaging/Makefile" "$PKG/src/Makefile"
 mkdir -p "$PKG/src/pkg/private"
-cp "$ROOT"/Source/rgbd_*.m "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
+cp "$ROOT"/Source/rgbd_*.m "$ROOT/Source/rgbdWritePointCloud.m" "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
 cp "$ROOT"/Source/private/*.m "$PKG/src/pkg/private/"
 cp "$ROOT/Source/Contents.m" "$PKG/src/pkg/Contents/"
 cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$PKG/"
@@ -53,16 +53,22 @@ for test_file in "$ROOT"/tests/octave/test_*.m; do
   grep -q 'rgbd_test_path ("build")' "$test_file" || cp "$test_file" "$PKG/inst/tests/"
 done
 cp "$ROOT/tests/octave/rgbd_test_path.m" "$ROOT/tests/octave/rgbd_test_sensors.m" "$PKG/inst/tests/"
+cp "$ROOT/tests/octave/rgbd_read_point_cloud.m" "$PKG/inst/tests/"
 cp -r "$ROOT/tests/octave/string_stand_in" "$PKG/inst/tests/"   # MATLAB's string class, stood in
 cp "$ROOT/LICENSE" "$PKG/COPYING"
 cp "$ROOT/NEWS" "$PKG/NEWS"
 
+# One maintainer and one home page for both packages: the Debian package's control file holds them.
+MAINTAINER="$(sed -nE 's/^Maintainer: (.*)$/\1/p' "$ROOT/packaging/debian/control")"
+HOMEPAGE="$(sed -nE 's/^Homepage: (.*)$/\1/p' "$ROOT/packaging/debian/control")"
+[ -n "$MAINTAINER" ] && [ -n "$HOMEPAGE" ] ||
+  { echo "make_dist: packaging/debian/control has no Maintainer or Homepage" >&2; exit 1; }
 cat > "$PKG/DESCRIPTION" <<DESC
 Name: rgbd
 Version: $VERSION
 Date: $DATE
 Author: The rgbd toolbox authors
-Maintainer: The rgbd toolbox authors <rgbd-toolbox@users.noreply.github.com>
+Maintainer: $MAINTAINER
 Title: RGB-D sensors through OpenNI 1.x
 Description: MEX functions that open RGB-D sensors (depth cameras with colour
  and infrared streams) or OpenNI recordings through OpenNI 1.x, and return
@@ -70,8 +76,9 @@ Description: MEX functions that open RGB-D sensors (depth cameras with colour
  properties as Octave arrays. A simulated sensor and a recording come with the
  package, so that everything can be tried without hardware.
 Categories: Image acquisition, Sensors
+Url: $HOMEPAGE
 Depends: octave (>= 7.0)
-BuildRequires: libopenni-dev, g++
+BuildRequires: libopenni-dev, libtinyxml-dev, pkg-config, g++
 SystemRequirements: libopenni0 (OpenNI 1.x), and for an attached sensor its OpenNI driver module
 License: BSD-3-Clause
 DESC
@@ -79,11 +86,11 @@ DESC
 {
   echo "rgbd >> RGB-D sensors through OpenNI"
   echo "Opening and closing"
-  echo " rgbdSensorCount rgbdOpen rgbdClose rgbdRecord"
+  echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo"
   echo "Coordinates"
-  echo " rgbdUvzToXyz rgbdXyzToUvz"
+  echo " rgbdUvzToXyz rgbdXyzToUvz rgbdWritePointCloud"
   echo "Device properties"
   echo " rgbdReadParam rgbdWriteParam"
   echo "Simulated sensor and recording"

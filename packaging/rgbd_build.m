@@ -56,7 +56,7 @@ function files = rgbd_build (out_dir, dry_run, host)
   % The runtime library owns every native object behind the handles; it stays loaded (nodelete)
   % because OpenNI keeps callbacks into it for as long as a context lives.
   % TinyXML is the parser OpenNI itself reads XML files with: the recording checker uses it too.
-  runtime_names = {'sensor_registry.cpp', 'sensor_open.cpp', 'sensor_recording.cpp', 'recording_check.cpp', 'address_arena.cpp'};
+  runtime_names = {'sensor_registry.cpp', 'sensor_open.cpp', 'sensor_info.cpp', 'sensor_recording.cpp', 'recording_check.cpp', 'address_arena.cpp', 'host_allocator.cpp'};
   runtime_sources = fullfile (common, runtime_names);
   files{end + 1} = 'librgbd_runtime.so';
   run_shell (dry_run, ['g++ -std=gnu++17 -O2 -g -fPIC -shared -fvisibility=hidden ' ...

@@ -40,25 +40,111 @@ void u16_rect_scalar(const std::uint16_t* map, std::size_t width, std::size_t he
     }
 }
 
+// How far ahead of the copy the prefetches run, in rows of a column block. Copying a frame that
+// is not in cache is bound by the latency of its cache misses: neither the source rows of a
+// column block nor the destination column pieces form streams the hardware prefetchers follow,
+// so each tile asks for the lines of the tile this many rows further on in the visiting order.
+// 64 rows measured best at 320x240 to 1280x1024 with both buffers cold.
+constexpr std::size_t kPrefetchRows = 64;
+
+// Position of a tile in the visiting order of for_each_tile.
+template <std::size_t TileRows, std::size_t TileCols, std::size_t BlockCols>
+struct tile_cursor {
+    std::size_t r0, r_full, c_full, block, block_end, r, c;
+    bool done;
+    tile_cursor(std::size_t r0_, std::size_t r_full_, std::size_t c0, std::size_t c_full_)
+        : r0(r0_), r_full(r_full_), c_full(c_full_), block(c0),
+          block_end(c0 + BlockCols < c_full_ ? c0 + BlockCols : c_full_), r(r0_), c(c0),
+          done(r0_ >= r_full_ || c0 >= c_full_) {}
+    void advance() {
+        c += TileCols;
+        if (c < block_end) return;
+        c = block;
+        r += TileRows;
+        if (r < r_full) return;
+        r = r0;
+        block += BlockCols;
+        c = block;
+        block_end = block + BlockCols < c_full ? block + BlockCols : c_full;
+        done = block >= c_full;
+    }
+};
+
 // Visits the full TileRows x TileCols tiles of rows [r0, r1) and columns
 // [c0, c1) and hands the leftover bottom and right strips to `edge`. Tiles
 // go in column blocks of BlockCols pixels, top to bottom inside a block: the
 // source lines of a block row are used up at once and the destination lines
-// of the block's columns are completed while they are still in L1.
+// of the block's columns are completed while they are still in L1. Before
+// each tile, prefetch(r, c) is called for the tile kPrefetchRows further on
+// in that order (lower in the block, or near the top of the next block); the
+// first tiles are asked for before the copy starts.
 template <std::size_t TileRows, std::size_t TileCols, std::size_t BlockCols, class Tile,
-          class Edge>
+          class Edge, class Prefetch>
 inline __attribute__((always_inline)) void for_each_tile(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1,
-                          Tile&& tile, Edge&& edge) {
+                          Tile&& tile, Edge&& edge, Prefetch&& prefetch) {
     static_assert(BlockCols % TileCols == 0, "a block holds whole tiles");
+    constexpr std::size_t kAheadTiles =
+        (kPrefetchRows + TileRows - 1) / TileRows * (BlockCols / TileCols);
     const std::size_t r_full = r0 + (r1 - r0) / TileRows * TileRows;
     const std::size_t c_full = c0 + (c1 - c0) / TileCols * TileCols;
-    for (std::size_t block = c0; block < c_full; block += BlockCols) {
-        const std::size_t block_end = block + BlockCols < c_full ? block + BlockCols : c_full;
-        for (std::size_t r = r0; r < r_full; r += TileRows)
-            for (std::size_t c = block; c < block_end; c += TileCols) tile(r, c);
+    tile_cursor<TileRows, TileCols, BlockCols> now(r0, r_full, c0, c_full), ahead = now;
+    for (std::size_t k = 0; k < kAheadTiles && !ahead.done; ++k, ahead.advance()) prefetch(ahead.r, ahead.c);
+    for (; !now.done; now.advance()) {
+        if (!ahead.done) {
+            prefetch(ahead.r, ahead.c);
+            ahead.advance();
+        }
+        tile(now.r, now.c);
     }
     if (c_full < c1) edge(r0, r_full, c_full, c1);
     if (r_full < r1) edge(r_full, r1, c0, c1);
+}
+
+// Prefetches, as instructions of their own on x86: GCC judges a function made only of
+// __builtin_prefetch free of side effects and drops the calls to it. Source lines go to L2 only,
+// so that L1 keeps the destination lines being completed. The AVX2 variants ask for destination
+// lines to be written (prefetchw: cores with AVX2 carry it, or run it as a no-op on the earliest
+// ones), so that the stores find them owned.
+inline __attribute__((always_inline)) void prefetch_source(const void* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht1 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 0, 2);
+#endif
+}
+
+template <bool ForWrite>
+inline __attribute__((always_inline)) void prefetch_destination(const void* p) {
+#if defined(__x86_64__)
+    if (ForWrite)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+    else
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1, 3);
+#endif
+}
+
+// Prefetches of one tile: the line each source row piece and each destination column piece
+// starts in. A piece's other line is where the next piece of its row or column starts, which is
+// asked for by an earlier tile or a neighbour in the same tile row. Prefetches never fault.
+template <std::size_t TileRows, std::size_t TileCols, bool ForWrite = false>
+inline __attribute__((always_inline)) void prefetch_rgb24_tile(const std::uint8_t* rgb, std::size_t width,
+                                                               std::size_t height, std::uint8_t* planes,
+                                                               std::size_t r, std::size_t c) {
+    for (std::size_t i = 0; i < TileRows; ++i) prefetch_source(rgb + ((r + i) * width + c) * kRgbSamples);
+    const std::size_t plane = width * height;
+    for (std::size_t p = 0; p < kRgbSamples; ++p)
+        for (std::size_t j = 0; j < TileCols; ++j) prefetch_destination<ForWrite>(planes + p * plane + (c + j) * height + r);
+}
+
+template <std::size_t TileRows, std::size_t TileCols, bool ForWrite = false>
+inline __attribute__((always_inline)) void prefetch_u16_tile(const std::uint16_t* map, std::size_t width,
+                                                             std::size_t height, std::uint16_t* columns,
+                                                             std::size_t r, std::size_t c) {
+    for (std::size_t i = 0; i < TileRows; ++i) prefetch_source(map + (r + i) * width + c);
+    for (std::size_t j = 0; j < TileCols; ++j)
+        prefetch_destination<ForWrite>(columns + (c + j) * height + r);
 }
 
 // Portable: scalar copies of cache-sized tiles, walking each tile in
@@ -95,6 +181,9 @@ void rgb24_portable(const std::uint8_t* rgb, std::size_t width, std::size_t heig
         [=](std::size_t r, std::size_t c) { rgb24_tile_portable(rgb, width, height, planes, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             rgb24_rect_scalar(rgb, width, height, planes, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_rgb24_tile<kPortableTile, kPortableTile>(rgb, width, height, planes, r, c);
         });
 }
 
@@ -105,6 +194,9 @@ void u16_portable(const std::uint16_t* map, std::size_t width, std::size_t heigh
         [=](std::size_t r, std::size_t c) { u16_tile_portable(map, width, height, columns, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             u16_rect_scalar(map, width, height, columns, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_u16_tile<kPortableTile, kPortableTile>(map, width, height, columns, r, c);
         });
 }
 
@@ -192,6 +284,9 @@ void u16_rect_sse2(const std::uint16_t* map, std::size_t width, std::size_t heig
         },
         [=](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
             u16_rect_scalar(map, width, height, columns, er0, er1, ec0, ec1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_u16_tile<8, 8>(map, width, height, columns, r, c);
         });
 }
 
@@ -262,6 +357,9 @@ RGBD_SSSE3 void rgb24_rect_ssse3(const std::uint8_t* rgb, std::size_t width, std
         [=](std::size_t r, std::size_t c) { rgb24_tile_ssse3(rgb, width, height, planes, r, c); },
         [=](std::size_t er0, std::size_t er1, std::size_t ec0, std::size_t ec1) {
             rgb24_rect_scalar(rgb, width, height, planes, er0, er1, ec0, ec1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_rgb24_tile<16, 16>(rgb, width, height, planes, r, c);
         });
 }
 
@@ -313,6 +411,9 @@ RGBD_AVX2 void u16_avx2(const std::uint16_t* map, std::size_t width, std::size_t
         [=](std::size_t r, std::size_t c) { u16_tile_avx2(map, width, height, columns, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             u16_rect_sse2(map, width, height, columns, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_u16_tile<32, 16, true>(map, width, height, columns, r, c);
         });
 }
 
@@ -364,6 +465,9 @@ RGBD_AVX2 void rgb24_avx2(const std::uint8_t* rgb, std::size_t width, std::size_
         [=](std::size_t r, std::size_t c) { rgb24_tile_avx2(rgb, width, height, planes, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             rgb24_rect_ssse3(rgb, width, height, planes, r0, r1, c0, c1);
+        },
+        [=](std::size_t r, std::size_t c) {
+            prefetch_rgb24_tile<32, 16, true>(rgb, width, height, planes, r, c);
         });
 }
 

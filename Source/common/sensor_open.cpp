@@ -22,6 +22,7 @@
 #include <tinyxml.h>
 
 #include "address_arena.hpp"
+#include "sensor_info.hpp"
 #include "sensor_recording.hpp"
 #include "recording_check.hpp"
 
@@ -240,11 +241,82 @@ std::string describe_supported_modes(xn::MapGenerator& generator) {
   return text + ".";
 }
 
+// Whether the node lists the mode of settings among those it offers; a node that lists none is
+// taken to offer it (setting the mode then tells).
+bool offers_mode(xn::MapGenerator& generator, const NodeSettings& settings) {
+  XnUInt32 count = generator.GetSupportedMapOutputModesCount();
+  std::vector<XnMapOutputMode> modes(count);
+  if (count == 0 || generator.GetSupportedMapOutputModes(modes.data(), count) != XN_STATUS_OK) return true;
+  for (XnUInt32 i = 0; i < count && i < modes.size(); ++i) {
+    if (static_cast<std::int64_t>(modes[i].nXRes) == settings.width &&
+        static_cast<std::int64_t>(modes[i].nYRes) == settings.height &&
+        static_cast<std::int64_t>(modes[i].nFPS) == settings.fps) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The key of the device with this serial number: one of the set's own devices, or else one found
+// in a fresh enumeration (which also lists the serial numbers present when none matches).
+bool find_serial(xn::Context& context, const char* serial, std::string& key, std::int32_t& index,
+                 std::string& present) {
+  std::vector<DeviceEntry> devices;
+  std::string why;
+  find_devices(devices, why);
+  for (const DeviceEntry& device : devices) {
+    if (std::strcmp(device.listed.serial, serial) != 0) continue;
+    key = device.module_key;
+    index = device.listed.index;
+    return true;
+  }
+  // A device this context holds may refuse a second node elsewhere, and then shows no serial there.
+  xn::NodeInfoList existing;
+  if (context.EnumerateExistingNodes(existing, XN_NODE_TYPE_DEVICE) == XN_STATUS_OK) {
+    for (xn::NodeInfoList::Iterator it = existing.Begin(); it != existing.End(); ++it) {
+      xn::NodeInfo info = *it;
+      xn::Device device;
+      if (info.GetInstance(device) != XN_STATUS_OK || !device.IsCapabilitySupported(XN_CAPABILITY_DEVICE_IDENTIFICATION)) {
+        continue;
+      }
+      char text[256] = {};
+      XnUInt32 size = sizeof text;
+      if (device.GetIdentificationCap().GetSerialNumber(text, size) != XN_STATUS_OK || std::strcmp(text, serial) != 0) {
+        continue;
+      }
+      key = device_key_of(info);
+      for (const DeviceEntry& listed : devices) {
+        if (listed.module_key == key) index = listed.listed.index;
+      }
+      return true;
+    }
+  }
+  present = list_serials(devices);
+  return false;
+}
+
+// Lets generator hold the node of the list entry built on the device with this key. Returns the
+// number of entries walked; found tells whether one was built on that device.
+int select_device(xn::NodeInfoList& list, xn::Context& context, xn::ProductionNode& generator,
+                  const std::string& key, bool& found) {
+  int position = 0;
+  found = false;
+  for (xn::NodeInfoList::Iterator it = list.Begin(); it != list.End(); ++it, ++position) {
+    if (found || device_key_of(*it) != key) continue;
+    found = true;
+    xn::NodeInfo info = *it;
+    context.CreateProductionTree(info, generator);
+  }
+  return position;
+}
+
 // Gives a map node the output mode asked for. Empty when the node runs in that mode afterwards;
 // otherwise why not, with the modes it offers. A node that reports success but keeps another
-// mode counts as refusing.
+// mode counts as refusing. A node asked for no mode in particular keeps its own when it does not
+// offer the default.
 std::string apply_mode(xn::MapGenerator& generator, const NodeSettings& settings, ListKind kind,
                        std::int32_t index) {
+  if (!settings.mode_given && !offers_mode(generator, settings)) return "";  // keeps its own mode
   XnMapOutputMode mode;
   mode.nXRes = static_cast<XnUInt32>(settings.width);
   mode.nYRes = static_cast<XnUInt32>(settings.height);
@@ -278,9 +350,36 @@ std::string apply_mirror(xn::MapGenerator& generator, const NodeSettings& settin
 
 namespace runtime {
 
+// True when every node that the production tree of info needs is a node of the context already.
+static bool needs_existing_nodes_only(const xn::NodeInfo& info) {
+  xn::NodeInfoList& needed = info.GetNeededNodes();
+  for (xn::NodeInfoList::Iterator it = needed.Begin(); it != needed.End(); ++it) {
+    xn::ProductionNode instance;
+    if ((*it).GetInstance(instance) != XN_STATUS_OK || !instance.IsValid()) return false;
+  }
+  return true;
+}
+
+// Creates a user generator on the nodes the context holds: a recording's depth node, never a
+// node that would bring an attached sensor into a playback. False when no module offers one.
+static bool create_user_on_existing_nodes(xn::Context& context, xn::UserGenerator& user) {
+  xn::NodeInfoList offers;
+  if (context.EnumerateProductionTrees(XN_NODE_TYPE_USER, nullptr, offers, nullptr) != XN_STATUS_OK) return false;
+  for (xn::NodeInfoList::Iterator it = offers.Begin(); it != offers.End(); ++it) {
+    xn::NodeInfo offer = *it;
+    if (needs_existing_nodes_only(offer) && context.CreateProductionTree(offer, user) == XN_STATUS_OK) {
+      return user.IsValid();
+    }
+  }
+  return false;
+}
+
 // Finds the nodes an initialised context holds (adding a user generator when it has none) and
-// starts them.
+// starts them. A playback's user generator is built on the recorded nodes or not at all: any
+// other would pull a live node, and with it a second clock, into the playback's waits.
 static void take_existing_nodes(xn::Context& context, const SensorObjects& objects, NodeFlags& flags) {
+  xn::Player player;
+  const bool playback = context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) == XN_STATUS_OK;
   flags.depth = context.FindExistingNode(XN_NODE_TYPE_DEPTH, *objects.depth) == XN_STATUS_OK;
   if (flags.depth) objects.depth->GetMetaData(*objects.depth_md);
   flags.image = context.FindExistingNode(XN_NODE_TYPE_IMAGE, *objects.image) == XN_STATUS_OK;
@@ -289,11 +388,66 @@ static void take_existing_nodes(xn::Context& context, const SensorObjects& objec
   if (flags.ir) objects.ir->GetMetaData(*objects.ir_md);
   if (context.FindExistingNode(XN_NODE_TYPE_USER, *objects.user) != XN_STATUS_OK) {
     // The route adds a user generator itself; it is reported only when one was made.
-    flags.user = objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
+    flags.user = playback ? create_user_on_existing_nodes(context, *objects.user)
+                          : objects.user->Create(context, nullptr, nullptr) == XN_STATUS_OK;
   }
   flags.scene = context.FindExistingNode(XN_NODE_TYPE_SCENE, *objects.scene) == XN_STATUS_OK;
   flags.hands = context.FindExistingNode(XN_NODE_TYPE_HANDS, *objects.hands) == XN_STATUS_OK;
   context.StartGeneratingAll();
+}
+
+// The lowest frame rate among the map nodes a playback holds; 0 when none reports one.
+static unsigned lowest_recorded_fps(xn::Context& context) {
+  unsigned lowest = 0;
+  for (XnProductionNodeType type : {XN_NODE_TYPE_DEPTH, XN_NODE_TYPE_IMAGE, XN_NODE_TYPE_IR}) {
+    xn::NodeInfoList nodes;
+    if (context.EnumerateExistingNodes(nodes, type) != XN_STATUS_OK) continue;
+    for (xn::NodeInfoList::Iterator it = nodes.Begin(); it != nodes.End(); ++it) {
+      xn::MapGenerator map;
+      XnMapOutputMode mode{};
+      if ((*it).GetInstance(map) != XN_STATUS_OK || !map.IsValid() || map.GetMapOutputMode(mode) != XN_STATUS_OK) continue;
+      if (mode.nFPS > 0 && (lowest == 0 || mode.nFPS < lowest)) lowest = mode.nFPS;
+    }
+  }
+  return lowest;
+}
+
+// OpenNI's player waits at most 2 s for the next recorded frame and then delivers it: a speed that
+// stretches one frame period beyond that plays at another rate than asked for (below about 4e-15
+// the wait even overflows and frames come as fast as they are read).
+constexpr double kPlayerLongestWait = 2.0;
+
+// Applies the playback settings to every player of the context. Empty when they are taken;
+// otherwise why not.
+static std::string apply_playback(xn::Context& context, const PlaybackSettings& settings, bool defaults) {
+  xn::NodeInfoList players;
+  context.EnumerateExistingNodes(players, XN_NODE_TYPE_PLAYER);
+  if (players.Begin() == players.End()) {
+    return settings.repeat_given || settings.speed_given
+               ? "the options repeat and playback_speed apply to recordings, and this file plays none."
+               : "";
+  }
+  const bool set_speed = defaults || settings.speed_given;
+  if (set_speed && settings.speed > 0) {
+    const unsigned fps = lowest_recorded_fps(context);
+    if (fps > 0 && settings.speed * kPlayerLongestWait * fps < 1.0 - 1e-9) {
+      char text[320];
+      std::snprintf(text, sizeof text,
+                    "playback_speed %g is below what OpenNI's player honours for this recording (%u fps; "
+                    "the player waits at most %g s for a frame): use 0 (as fast as frames are read) or a "
+                    "speed from %.4g (1/%g) up.",
+                    settings.speed, fps, kPlayerLongestWait, 1.0 / (kPlayerLongestWait * fps),
+                    kPlayerLongestWait * fps);
+      return text;
+    }
+  }
+  for (xn::NodeInfoList::Iterator it = players.Begin(); it != players.End(); ++it) {
+    xn::Player player;
+    if ((*it).GetInstance(player) != XN_STATUS_OK || !player.IsValid()) continue;
+    if (defaults || settings.repeat_given) player.SetRepeat(settings.repeat ? TRUE : FALSE);
+    if (set_speed) player.SetPlaybackSpeed(settings.speed);
+  }
+  return "";
 }
 
 static OpenOutcome refused_by(const FileCheck& check) {
@@ -305,7 +459,7 @@ static OpenOutcome refused_by(const FileCheck& check) {
   return outcome;
 }
 
-static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
+static OpenOutcome xml_route(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
   // OpenNI would block for good on a pipe and runs out of memory on a directory; a damaged
   // recording corrupts its memory. Such files are refused before OpenNI sees them.
   const FileCheck xml_check = files::check_input_file(path, "XML file");
@@ -329,12 +483,17 @@ static OpenOutcome xml_route(const SensorObjects& objects, const char* path) {
                                    .c_str());
     return outcome;
   }
+  const std::string unplayable = apply_playback(context, settings, false);
+  if (!unplayable.empty()) {
+    outcome.refused = true;
+    copy_text(outcome.error_id, "rgbd:invalidOptions");
+    copy_text(outcome.message, (std::string("'") + path + "': " + unplayable).c_str());
+    return outcome;
+  }
   take_existing_nodes(context, objects, outcome.flags);
-  // A live sensor is waited for until it streams. A recording has its first frames ready: a wait
-  // there would latch the first recorded stream alone and leave it one frame ahead of the others
-  // for the whole playback.
-  xn::Player player;
-  if (context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) != XN_STATUS_OK) context.WaitAnyUpdateAll();
+  // No wait here, live or recorded, as on the other routes: a wait for any stream's first frame
+  // latches that stream alone, which then runs a frame ahead of the others for the whole session,
+  // and reports a new frame before the first sync.
   return outcome;
 }
 
@@ -362,8 +521,8 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
     return refuse("rgbd:badFile", std::string("cannot play the recording '") + path + "': " +
                                       xnGetStatusString(outcome.status) + ".");
   }
-  set.player.SetRepeat(settings.repeat ? TRUE : FALSE);
-  set.player.SetPlaybackSpeed(settings.speed);
+  const std::string unplayable = apply_playback(set.context, settings, true);
+  if (!unplayable.empty()) return refuse("rgbd:invalidOptions", unplayable);
   take_existing_nodes(set.context, objects, outcome.flags);
   // No wait here: a wait for any stream's first frame would latch one stream a frame ahead of the
   // others, and the caller's first wait would then never see that stream's first frame.
@@ -372,6 +531,7 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
 
 static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {
   OpenOutcome outcome;
+  std::string device_key;  // an open by serial number: the device its nodes are built on
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   xn::Context& context = set.context;
@@ -414,11 +574,26 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
            kSensorChecks;
   };
 
+  if (config.serial[0] != '\0') {
+    std::string present;
+    if (!find_serial(context, config.serial, device_key, index, present)) {
+      return refuse_with("rgbd:sensorUnavailable",
+                         std::string("no attached sensor has the serial number '") + config.serial + "'. " +
+                             (present.empty() ? std::string("No sensor reports a serial number.")
+                                              : "Serial numbers present: " + present + ".") +
+                             " rgbdSensorList lists the sensors.");
+    }
+    outcome.sensor_index = index;
+  }
   bool found = false;
+  auto select = [&](ListKind kind, xn::ProductionNode& generator) {
+    if (device_key.empty()) return select_sensor(set.lists[kind], context, generator, index, found);
+    return select_device(set.lists[kind], context, generator, device_key, found);
+  };
   for (const MapNode& node : map_nodes) {
     if (!node.request.requested) continue;
     const NodeSettings& settings = node.request.settings;
-    const int entries = select_sensor(set.lists[node.kind], context, node.generator, index, found);
+    const int entries = select(node.kind, node.generator);
     if (!node.generator.IsValid()) return refuse(node.kind, entries);
     // Mode and mirroring first, so that the first frame delivered is already the one asked for.
     std::string why = apply_mode(node.generator, settings, node.kind, index);
@@ -437,7 +612,7 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   }
 
   if (config.hands.requested) {
-    const int entries = select_sensor(set.lists[kHandsList], context, *objects.hands, index, found);
+    const int entries = select(kHandsList, *objects.hands);
     if (!objects.hands->IsValid()) return refuse(kHandsList, entries);
     const std::string why = start(*objects.hands, kHandsList);
     if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
@@ -445,7 +620,7 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
   }
 
   if (config.user.requested) {
-    const int entries = select_sensor(set.lists[kUserList], context, *objects.user, index, found);
+    const int entries = select(kUserList, *objects.user);
     if (!found) return refuse(kUserList, entries);
     // A user generator created in the context replaces the selected one when creation succeeds.
     objects.user->Create(context, nullptr, nullptr);
@@ -454,6 +629,10 @@ static OpenOutcome config_route(const SensorObjects& objects, const SensorConfig
     if (!why.empty()) return refuse_with("rgbd:sensorUnavailable", why);
     flags.user = true;
   }
+  // Each open of a set starts its own streams; until the set is first waited on, a sensor that
+  // joins it starts them all again with its own, so that every sensor of the set begins at the
+  // same frame however long the opens took.
+  if (index != 0 && !set.waited_on) restart_streams_together(set);
   return outcome;
 }
 
@@ -472,12 +651,19 @@ static OpenOutcome guarded(Route route) {
   }
 }
 
-OpenOutcome open_from_xml(const SensorObjects& objects, const char* path) {
-  return guarded([&] { return xml_route(objects, path); });
+OpenOutcome open_from_xml(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
+  const OpenOutcome outcome = guarded([&] { return xml_route(objects, path, settings); });
+  // Otherwise the file's players keep OpenNI's default, which repeats.
+  if (!outcome.refused && outcome.status == XN_STATUS_OK && settings.repeat_given) {
+    find_live(objects)->set->repeat = settings.repeat;
+  }
+  return outcome;
 }
 
 OpenOutcome open_from_recording(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
-  return guarded([&] { return recording_route(objects, path, settings); });
+  const OpenOutcome outcome = guarded([&] { return recording_route(objects, path, settings); });
+  if (!outcome.refused && outcome.status == XN_STATUS_OK) find_live(objects)->set->repeat = settings.repeat;
+  return outcome;
 }
 
 OpenOutcome open_from_config(const SensorObjects& objects, const SensorConfig& config, std::int32_t index) {

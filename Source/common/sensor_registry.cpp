@@ -5,6 +5,7 @@
 
 #include <new>
 #include <set>
+#include <vector>
 
 #include "address_arena.hpp"
 #include "sensor_recording.hpp"
@@ -149,6 +150,21 @@ void retire(OpenRecord* record, const NodeFlags& flags, bool context_initialised
 
 void set_sensor_count(std::int32_t count) { registry().sensor_count = count; }
 
+void restart_streams_together(ContextSet& set) {
+  std::vector<xn::Generator*> running;
+  for (OpenRecord* record : registry().opens) {
+    if (record->set != &set) continue;
+    // Depth before image: a frame-synced image node takes its instants from a running depth node.
+    xn::Generator* generators[] = {&record->depth, &record->image, &record->ir,
+                                   &record->scene, &record->hands, &record->user};
+    for (xn::Generator* g : generators) {
+      if (g->IsValid() && g->IsGenerating()) running.push_back(g);
+    }
+  }
+  for (xn::Generator* g : running) g->StopGenerating();
+  for (xn::Generator* g : running) g->StartGenerating();
+}
+
 namespace runtime {
 
 SensorObjects allocate_open(bool start_new_set) {
@@ -174,7 +190,10 @@ std::int32_t sensor_count() { return registry().sensor_count; }
 bool is_live(const SensorObjects& objects) { return find_live(objects) != nullptr; }
 
 void note_latch(const SensorObjects& objects, bool latched) {
-  if (OpenRecord* record = find_live(objects)) record->set->last_latch_failed = !latched;
+  if (OpenRecord* record = find_live(objects)) {
+    record->set->last_latch_failed = !latched;
+    record->set->waited_on = true;
+  }
 }
 
 bool last_latch_failed(const SensorObjects& objects) {

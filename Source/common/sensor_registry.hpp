@@ -26,6 +26,8 @@ struct ContextSet {
   std::array<xn::NodeInfoList, kListCount> lists;
   int live_opens = 0;
   bool last_latch_failed = false;  // the set's last wait delivered nothing
+  bool waited_on = false;          // a sync has waited on the set's context
+  bool repeat = true;  // a recording played by the set starts again after its last frame (OpenNI's default)
   bool from_config = false;  // the configuration route initialised it and filled the lists, so
                              // later configuration opens may join it
   std::uint64_t started = 0;  // order of creation among all sets: the latest is joined first
@@ -53,6 +55,10 @@ static_assert(sizeof(ContextSet) <= AddressArena::kSlotSize, "a set must fit one
 
 // The live open whose ten objects are exactly objects, or none.
 OpenRecord* find_live(const SensorObjects& objects);
+
+// Stops every generating node of the set's opens and starts them again together, so that the
+// sensors opened one after another take their first frames at the same instant.
+void restart_streams_together(ContextSet& set);
 
 // Notes how many sensors the last enumeration of a node kind listed (handles report it).
 void set_sensor_count(std::int32_t count);

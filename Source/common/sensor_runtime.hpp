@@ -55,6 +55,8 @@ struct NodeSettings {
   std::int32_t width = 640;
   std::int32_t height = 480;
   std::int32_t fps = 30;
+  bool mode_given = false;    // the struct set width, height or fps: a node without that mode refuses
+                              // the open; otherwise it keeps its own mode when it lacks the default
   bool mirror = true;
   bool mirror_given = false;  // the struct set mirror: a node that cannot mirror then refuses the open
 };
@@ -69,6 +71,7 @@ struct NodeRequest {
 struct SensorConfig {
   NodeRequest image, depth, ir, scene, hands, user;
   bool frame_sync = false;  // pair depth and image frames of one instant (when both are opened)
+  char serial[128] = {};    // when not empty, the sensor with this serial number, whatever its index
 };
 
 // Outcome of one route of an open.
@@ -78,12 +81,17 @@ struct OpenOutcome {
   char error_id[64] = {};          // the host error to raise when refused ("rgbd:...")
   char message[2048] = {};         // what to show the user when the open failed
   NodeFlags flags;                 // nodes the route set up
+  std::int32_t sensor_index = -1;  // the index of the sensor an open by serial number found
 };
 
 // How an open of a recording file plays it back.
 struct PlaybackSettings {
   bool repeat = true;   // start again from the first frame after the last
   double speed = 1.0;   // ratio of the recorded frame rate; 0 delivers frames as fast as they are asked for
+  // Which of the two the caller set. An XML file's recordings keep the file's own playback
+  // settings for the others; a recording file takes the defaults above.
+  bool repeat_given = false;
+  bool speed_given = false;
 };
 
 // Outcome of starting a recording: ok, or the host error to raise.
@@ -91,6 +99,69 @@ struct RecordingOutcome {
   bool ok = true;
   char error_id[64] = {};
   char message[2048] = {};
+};
+
+// What rgbdSensorInfo reports of an open (sensor_info.cpp says how each value is found).
+constexpr int kMaxListedModes = 64;
+
+struct StreamMode {
+  std::int32_t width = 0, height = 0, fps = 0;
+};
+
+// Pinhole intrinsics in pixels that reproduce OpenNI's projective-to-real-world conversion of the
+// depth node: X = (u - cx) Z / fx, Y = (cy - v) Z / fy.
+struct Intrinsics {
+  bool known = false;
+  bool from_depth = false;  // taken from the depth node's field of view (the node has none of its own)
+  double fx = 0, fy = 0, cx = 0, cy = 0;
+  double hfov = 0, vfov = 0;  // the field of view they come from, in radians
+};
+
+struct StreamInfo {
+  bool present = false;  // the open has this stream
+  StreamMode mode;       // the node's current map output mode
+  std::int32_t mode_count = 0;
+  StreamMode modes[kMaxListedModes];  // the modes the node offers, in OpenNI's order, without repeats
+  char pixel_format[32] = {};
+  Intrinsics intrinsics;
+  double frames = -1;  // frames of this stream in the recording, or -1 for a live sensor
+};
+
+struct SensorInfo {
+  bool ok = false;  // false: error_id and message say why
+  char error_id[64] = {};
+  char message[512] = {};
+  // Device identity; empty text where the driver gives none.
+  char name[128] = {};
+  char vendor[128] = {};
+  char serial[128] = {};
+  char module[160] = {};  // driver module name and version
+  StreamInfo depth, image, ir;
+  double max_depth = 0;  // mm
+  bool has_zero_plane = false;
+  double zero_plane_distance = 0;    // mm
+  double zero_plane_pixel_size = 0;  // mm, of a pixel at the zero plane
+  bool registration = false;  // depth is drawn from the image node's viewpoint
+  bool from_recording = false;
+  bool repeat = false;  // a recording starts again after its last frame
+};
+
+// One attached sensor, as rgbdSensorList reports it.
+struct ListedSensor {
+  std::int32_t index = 0;
+  char name[128] = {};
+  char vendor[128] = {};
+  char serial[128] = {};
+  bool depth = false, image = false, ir = false;
+};
+
+constexpr int kMaxListedSensors = 32;
+
+struct SensorList {
+  bool ok = false;  // false: OpenNI could not be initialised; message says why
+  char message[512] = {};
+  std::int32_t count = 0;
+  ListedSensor sensors[kMaxListedSensors];
 };
 
 // Copies text into a fixed-size field, cut to fit and always terminated.
@@ -113,8 +184,11 @@ RGBD_RUNTIME_API SensorObjects allocate_open(bool new_set);
 // The sensor count that handles report in num_sensors.
 RGBD_RUNTIME_API std::int32_t sensor_count();
 
-// The XML route: initialises the open's (new) context from the file and finds its nodes.
-RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path);
+// The XML route: initialises the open's (new) context from the file and finds its nodes. The
+// recordings the file plays take the playback settings that settings gives; settings given for a
+// file that plays no recording refuse the open with "rgbd:invalidOptions".
+RGBD_RUNTIME_API OpenOutcome open_from_xml(const SensorObjects& objects, const char* path,
+                                           const PlaybackSettings& settings = PlaybackSettings{});
 
 // The configuration route: initialises the set's context when index is 0, then creates the nodes
 // that config asks for on the sensor at that index, with their modes and mirroring, and starts
@@ -137,6 +211,14 @@ RGBD_RUNTIME_API RecordingOutcome start_recording(const SensorObjects& objects, 
 
 // Stops the open's recording and completes its file. False when the open was not recording.
 RGBD_RUNTIME_API bool stop_recording(const SensorObjects& objects);
+
+// What the open is: device identity, the streams' modes and intrinsics, depth range and
+// registration, and for a recording its frame counts. flags are the nodes the open set up.
+RGBD_RUNTIME_API SensorInfo sensor_info(const SensorObjects& objects, const NodeFlags& flags);
+
+// The attached sensors, listed in a short-lived context of the library's own: each device's
+// identity, read through its device node, and which streams it offers. No stream is started.
+RGBD_RUNTIME_API SensorList list_sensors();
 
 // True when objects are exactly the objects of one live open.
 RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);

@@ -1,4 +1,5 @@
-% A text argument as a character row: a character vector or a string scalar is accepted.
+% A text argument as a character row: a character vector or a string scalar
+% is accepted.
 
 % SPDX-License-Identifier: BSD-3-Clause
 function text = rgbd_text_argument (value, function_name, what)

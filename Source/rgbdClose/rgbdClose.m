@@ -2,18 +2,21 @@
 %
 %   rgbdClose(h)
 %
-%   Stops the sensor's recording (rgbdRecord), if it has one, and completes its file, then stops
-%   the sensor's generators and frees the native objects behind the handle. The handles of a
-%   set of sensors opened by index share one OpenNI context: it is shut down when the last live
-%   handle of the set is closed, in any order; nodes that another live handle of the set also uses
-%   (the same sensor opened twice) keep running. After rgbdClose, h and every copy of it are no
-%   longer live: the other functions refuse them with the error rgbd:closedHandle.
+%   Stops the sensor's recording (rgbdRecord), if it has one, and completes its
+%   file, then stops the sensor's generators and frees the native objects behind
+%   the handle. The handles of a set of sensors opened by index share one OpenNI
+%   context: it is shut down when the last live handle of the set is closed, in
+%   any order; nodes that another live handle of the set also uses (the same
+%   sensor opened twice) keep running. After rgbdClose, h and every copy of it
+%   are no longer live: the other functions refuse them with the error
+%   rgbd:closedHandle.
 %
 %   Closing a handle that is already closed frees nothing and issues the warning
 %   rgbd:alreadyClosed, so clean-up code may close unconditionally.
 %
 %   Errors:
-%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
+%           wrong number of arguments
 %       rgbd:invalidHandle   the argument is not a sensor handle struct
 %
 %   Example:

@@ -1,38 +1,48 @@
-% RGBDFRAMEINFO  Which frames rgbdSync last latched: frame IDs, timestamps, sizes.
+% RGBDFRAMEINFO  Which frames rgbdSync last latched: IDs, timestamps, sizes.
 %
 %   info = rgbdFrameInfo(h)
 %
-%   info is a struct with the fields depth, image and ir, one per stream. A stream the handle
-%   did not open is [] (and so is every stream of a handle whose open failed). Each opened
-%   stream is a struct with the fields:
-%       frame_id    OpenNI's frame ID of the latched frame (the sensor counts the frames it
-%                   produces, so a step of more than 1 between two syncs means frames were
-%                   skipped); 0 before the first frame is latched
-%       timestamp   when the frame was taken, in seconds on the sensor's clock (OpenNI's
-%                   timestamp); compare it between streams and between syncs
-%       width, height, fps   the latched frame's map size and the stream's frame rate
-%       is_new      true when the last rgbdSync brought this stream a new frame; false before
-%                   the first sync, when the last sync latched nothing (a stalled sensor, the
-%                   end of a recording that does not repeat), and for a stream that had no new
-%                   frame when rgbdSync(h, struct('wait', 'any')) returned
+%   info is a struct with the fields depth, image and ir, one per stream. A
+%   stream the handle did not open is [] (and so is every stream of a handle
+%   whose open failed). Each opened stream is a struct with the fields:
+%       frame_id    OpenNI's frame ID of the latched frame (the sensor counts
+%                   the frames it produces, so a step of more than 1 between two
+%                   syncs means frames were skipped); 0 before the first frame
+%                   is latched
+%       timestamp   when the frame was taken, in seconds on the sensor's clock
+%                   (OpenNI's timestamp); compare it between streams and between
+%                   syncs
+%       width, height, fps   the latched frame's map size and the stream's frame
+%                            rate
+%       is_new      true when the last rgbdSync brought this stream a new frame;
+%                   false before the first sync, when the last sync latched
+%                   nothing (a stalled sensor, the end of a recording that does
+%                   not repeat), and for a stream that had no new frame when
+%                   rgbdSync(h, struct('wait', 'any')) returned
 %
-%   Depth and colour latched by one rgbdSync come from the same instant when the sensor was
-%   opened with frame_sync set (see rgbdOpen): their frame_id and timestamp are then equal.
-%   rgbdFrameInfo does not wait and copies no map; it is cheap enough to call on every loop.
+%   Depth and colour latched by one rgbdSync come from the same instant when the
+%   sensor was opened with frame_sync set (see rgbdOpen): their frame_id and
+%   timestamp are then equal. rgbdFrameInfo does not wait and copies no map; it
+%   is cheap enough to call on every loop.
 %
 %   Errors:
-%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
+%           wrong number of arguments
 %       rgbd:invalidHandle   the argument is not a sensor handle struct
-%       rgbd:closedHandle    the handle was closed (or the toolbox was cleared since it was opened)
+%       rgbd:closedHandle    the handle was closed (or the toolbox was cleared
+%                            since it was opened)
 %
-%   Example: read every frame of a recording, and notice skipped frames of a live sensor.
+%   Example: read every frame of a recording, and notice skipped frames of a
+%   live sensor.
 %       h = rgbdOpen(rgbd_sample_recording());
 %       last = 0;
 %       while rgbdSync(h, struct('wait', 'all'))
 %           info = rgbdFrameInfo(h);
-%           if info.depth.frame_id < last, break; end       % the recording starts again
+%           if info.depth.frame_id < last, break; end
+%               % the recording starts again
 %           if info.depth.frame_id > last + 1
-%               fprintf('%d frame(s) skipped\n', info.depth.frame_id - last - 1);
+%               fprintf('%d frame(s) skipped\n', ...
+%                       info.depth.frame_id - last - 1);
 %           end
 %           last = info.depth.frame_id;
 %           [rgb, depth] = rgbdColor(h);

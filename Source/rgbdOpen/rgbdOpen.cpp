@@ -30,9 +30,15 @@ NodeSettings read_node_settings(const host::Arg& sub, const char* node_field) {
     }
     return value;
   };
-  if (const host::Arg v = read("width")) settings.width = truncate_to_int32(v.scalar());
-  if (const host::Arg v = read("height")) settings.height = truncate_to_int32(v.scalar());
-  if (const host::Arg v = read("fps")) settings.fps = truncate_to_int32(v.scalar());
+  // Any of width, height and fps asks for that mode; none asks for the default or the node's own.
+  const struct { const char* name; std::int32_t& value; } mode_fields[] = {
+      {"width", settings.width}, {"height", settings.height}, {"fps", settings.fps}};
+  for (const auto& field : mode_fields) {
+    if (const host::Arg v = read(field.name)) {
+      field.value = truncate_to_int32(v.scalar());
+      settings.mode_given = true;
+    }
+  }
   if (const host::Arg v = read("mirror")) {
     settings.mirror = v.scalar() != 0.0;  // NaN is on
     settings.mirror_given = true;
@@ -66,6 +72,8 @@ PlaybackSettings read_playback(const host::Arg& options) {
   PlaybackSettings settings;
   if (is_no_options(options)) return settings;
   require_options(kFunction, options, {"repeat", "playback_speed"});
+  settings.repeat_given = static_cast<bool>(options.field("repeat"));
+  settings.speed_given = static_cast<bool>(options.field("playback_speed"));
   settings.repeat = option_flag(kFunction, options, "repeat", settings.repeat);
   settings.speed = option_number(kFunction, options, "playback_speed", settings.speed);
   if (!std::isfinite(settings.speed) || settings.speed < 0) {
@@ -89,6 +97,19 @@ SensorConfig read_config(const host::Arg& config) {
         throw Error("rgbd:invalidConfig", "frame_sync must be a real numeric or logical scalar.");
       }
       c.frame_sync = flag.scalar() != 0.0;  // NaN is on, as for mirror
+    }
+    if (const host::Arg serial = config.field("serial")) {
+      std::string text;
+      bool is_text = false;
+      try {
+        is_text = read_text(serial, text);
+      } catch (const Error&) {  // a NUL in the text: refused below like any other bad serial
+      }
+      if (!is_text || text.empty() || text.size() >= sizeof c.serial) {
+        throw Error("rgbd:invalidConfig", "serial must be the serial number of a sensor as text (rgbdSensorList "
+                                          "lists them).");
+      }
+      copy_text(c.serial, text.c_str());
     }
   }
   return c;
@@ -129,14 +150,23 @@ RGBD_PLUGIN(rgbdOpen) {
   if (path_route) {
     path = read_path(first);
     recording_route = names_recording(path);
-    // An XML route's second argument is not read.
-    if (recording_route && call.nargin() >= 2) playback = read_playback(call.arg(1));
+    // An XML route reads a second argument only as playback options: a sensor index there, which
+    // older callers pass, is not read.
+    if (call.nargin() >= 2 && (recording_route || !call.arg(1).is_numeric() || is_no_options(call.arg(1)))) {
+      playback = read_playback(call.arg(1));
+    }
   } else {
     config = read_config(first);
     if (call.nargin() >= 2) index = truncate_to_int32(require_real_scalar(call.arg(1), "the sensor index"));
+    if (call.nargin() >= 2 && config.serial[0] != '\0') {
+      throw Error("rgbd:invalidConfig", "give the sensor either by its serial number (the serial field) or by "
+                                        "its index, not both.");
+    }
   }
 
-  const SensorObjects objects = runtime::allocate_open(path_route || index == 0);
+  // An open by serial number joins the latest set like an open by an index other than 0.
+  const bool by_serial = !path_route && config.serial[0] != '\0';
+  const SensorObjects objects = runtime::allocate_open(path_route || (index == 0 && !by_serial));
   if (objects.context == nullptr) throw Error("rgbd:outOfMemory", "out of memory while allocating the sensor.");
   const NodeFlags everything{true, true, true, true, true, true};
 
@@ -150,7 +180,7 @@ RGBD_PLUGIN(rgbdOpen) {
   }
 
   const OpenOutcome outcome = recording_route ? runtime::open_from_recording(objects, path.c_str(), playback)
-                              : path_route    ? runtime::open_from_xml(objects, path.c_str())
+                              : path_route    ? runtime::open_from_xml(objects, path.c_str(), playback)
                                               : runtime::open_from_config(objects, config, index);
   if (outcome.refused) {
     runtime::close(objects, everything, true);
@@ -161,6 +191,7 @@ RGBD_PLUGIN(rgbdOpen) {
     call.set_output(0, handle);  // rgbdClose frees its objects
     return;
   }
+  if (outcome.sensor_index >= 0) index = outcome.sensor_index;
   try {
     handle = make_handle(objects, true, outcome.flags, index, runtime::sensor_count());
   } catch (...) {

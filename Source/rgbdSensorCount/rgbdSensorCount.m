@@ -2,17 +2,18 @@
 %
 %   n = rgbdSensorCount()
 %
-%   Starts a short-lived OpenNI context of its own, counts the sensors that OpenNI can provide a
-%   colour (image) stream for, and shuts that context down again; nothing is kept between calls and
-%   no sensor is opened. A sensor without a colour stream is not counted. Use the count to choose a
-%   sensor index for rgbdOpen(config, k), k from 0 to n-1.
+%   Starts a short-lived OpenNI context of its own, counts the sensors that
+%   OpenNI can provide a colour (image) stream for, and shuts that context down
+%   again; nothing is kept between calls and no sensor is opened. A sensor
+%   without a colour stream is not counted. Use the count to choose a sensor
+%   index for rgbdOpen(config, k), k from 0 to n-1.
 %
 %   Arguments: none; any that are given are ignored.
 %
 %   Output:
-%       n        the number of sensors, a double. 0 also stands for every failure (OpenNI cannot
-%                start, or the search fails). The count is returned even when no output variable
-%                is named, as ans.
+%       n        the number of sensors, a double. 0 also stands for every
+%                failure (OpenNI cannot start, or the search fails). The count
+%                is returned even when no output variable is named, as ans.
 %
 %   Errors:
 %       rgbd:tooManyOutputs     more than one output asked for

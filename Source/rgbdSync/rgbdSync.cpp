@@ -84,9 +84,10 @@ bool wait_and_latch(XnContext* context, WaitMode mode) {
     case WaitMode::kAny: return xnWaitAnyUpdateAll(context) == XN_STATUS_OK;
     case WaitMode::kBoth: break;
   }
-  const XnStatus any = xnWaitAnyUpdateAll(context);
-  const XnStatus all = xnWaitAndUpdateAll(context);
-  return any == XN_STATUS_OK && all == XN_STATUS_OK;
+  // When no stream delivered within the first wait, the second would only time out too: a stalled
+  // sensor is reported after one wait (2 s), not two.
+  if (xnWaitAnyUpdateAll(context) != XN_STATUS_OK) return false;
+  return xnWaitAndUpdateAll(context) == XN_STATUS_OK;
 }
 
 }  // namespace

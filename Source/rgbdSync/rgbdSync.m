@@ -4,47 +4,56 @@
 %   rgbdSync(h, options)
 %   latched = rgbdSync(...)
 %
-%   Waits until the sensor's generators have new data and latches it, so that rgbdColor and
-%   rgbdInfrared return the new frames. It is the only function that moves the frames on: without
-%   it, those functions return the same pictures call after call. The handles of a set of sensors
-%   share one OpenNI context, so one rgbdSync per loop, on any handle of the set, latches new
-%   frames of every sensor of the set (a sync per sensor would wait once per sensor). rgbdFrameInfo
-%   tells which frames were latched.
+%   Waits until the sensor's generators have new data and latches it, so that
+%   rgbdColor and rgbdInfrared return the new frames. It is the only function
+%   that moves the frames on: without it, those functions return the same
+%   pictures call after call. The handles of a set of sensors share one OpenNI
+%   context, so one rgbdSync per loop, on any handle of the set, latches new
+%   frames of every sensor of the set (a sync per sensor would wait once per
+%   sensor). rgbdFrameInfo tells which frames were latched.
 %
-%   options is a struct with the field adjust_view_point, the field wait, or both (other fields
-%   are ignored; a missing field keeps what a call without options does for it).
+%   options is a struct with the field adjust_view_point, the field wait, or
+%   both (other fields are ignored; a missing field keeps what a call without
+%   options does for it).
 %
-%   adjust_view_point (a real numeric or logical scalar; set when not 0, NaN counting as set):
-%   set, the depth map is made to follow the colour camera's view point, so that depth pixels
-%   line up with colour pixels; 0 takes that alignment away. The alignment stays until a later
-%   call changes it; a call without it leaves it as it is. It applies only to a sensor with both
-%   a depth and an image node; otherwise it is checked but changes nothing.
+%   adjust_view_point (a real numeric or logical scalar; set when not 0, NaN
+%   counting as set): set, the depth map is made to follow the colour camera's
+%   view point, so that depth pixels line up with colour pixels; 0 takes that
+%   alignment away. The alignment stays until a later call changes it; a call
+%   without it leaves it as it is. It applies only to a sensor with both a depth
+%   and an image node; otherwise it is checked but changes nothing.
 %
 %   wait (a character vector) chooses how rgbdSync waits before it latches:
-%       'both'  the default: waits until any stream has a new frame, then until every stream
-%               has one. On a live sensor the second wait often waits a whole frame period, so
-%               a loop latches about two frames in three, and on a recording each call moves on
-%               1 to 2 frames.
-%       'all'   waits until every stream of the sensor (of every sensor of the set) has a new
-%               frame. Choose it to read every frame: a live sensor's full frame rate, and every
-%               frame of a recording in order, none skipped and none twice.
-%       'any'   returns as soon as any stream has a new frame: the lowest latency, but the
-%               other streams may still hold their previous frame (rgbdFrameInfo's is_new
-%               tells which streams got one).
+%       'both'  the default: waits until any stream has a new frame, then until
+%               every stream has one. On a live sensor the second wait often
+%               waits a whole frame period, so a loop latches about two frames
+%               in three, and on a recording each call moves on 1 to 2 frames.
+%       'all'   waits until every stream of the sensor (of every sensor of the
+%               set) has a new frame. Choose it to read every frame: a live
+%               sensor's full frame rate, and every frame of a recording in
+%               order, none skipped and none twice.
+%       'any'   returns as soon as any stream has a new frame: the lowest
+%               latency, but the other streams may still hold their previous
+%               frame (rgbdFrameInfo's is_new tells which streams got one).
 %
-%   latched (logical, only when asked for) is true when the waits delivered new data, false
-%   when the sensor delivered none in time (a stalled sensor, not a still scene), at the end of a
-%   recording that does not repeat, or when the sensor was never opened. Without an output,
-%   nothing is returned and nothing is printed.
+%   latched (logical, only when asked for) is true when the waits delivered new
+%   data, false when the sensor delivered none in time (a stalled sensor, not a
+%   still scene), at the end of a recording that does not repeat, or when the
+%   sensor was never opened. Without an output, nothing is returned and nothing
+%   is printed.
 %
-%   A handle whose open failed (context_initialised 0) makes rgbdSync return at once.
+%   A handle whose open failed (context_initialised 0) makes rgbdSync return at
+%   once.
 %
 %   Errors:
-%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
+%           wrong number of arguments
 %       rgbd:invalidHandle    the first argument is not a sensor handle struct
-%       rgbd:closedHandle     the handle was closed (or the toolbox was cleared since it was opened)
-%       rgbd:invalidOptions   options is not a struct with a scalar adjust_view_point or a wait
-%                             of 'both', 'all' or 'any'
+%       rgbd:closedHandle     the handle was closed (or the toolbox was cleared
+%                             since it was opened)
+%       rgbd:invalidOptions   options is not a struct with a scalar
+%                             adjust_view_point or a wait of 'both', 'all' or
+%                             'any'
 %
 %   Example:
 %       h = rgbdOpen(struct('image_node', struct(), 'depth_node', struct()));

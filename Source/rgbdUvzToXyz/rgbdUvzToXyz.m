@@ -2,42 +2,49 @@
 %
 %   xyz = rgbdUvzToXyz(h, depth)
 %
-%   Converts every element of the depth map through the depth node of the open sensor h, with
-%   OpenNI's projective-to-real-world conversion (see Memory below). Element (i, j) of depth is the projective point
-%   (X = j-1, Y = i-1, Z = depth(i, j)): column and row count from 0, as OpenNI counts pixels. The
-%   map's size is not compared with the depth node's resolution: any map is converted all the same,
-%   element (i, j) as pixel (j-1, i-1).
+%   Converts every element of the depth map through the depth node of the open
+%   sensor h, with OpenNI's projective-to-real-world conversion (see Memory
+%   below). Element (i, j) of depth is the projective point (X = j-1, Y = i-1, Z
+%   = depth(i, j)): column and row count from 0, as OpenNI counts pixels. The
+%   map's size is not compared with the depth node's resolution: any map is
+%   converted all the same, element (i, j) as pixel (j-1, i-1).
 %
 %   Arguments:
 %       h        the sensor handle from rgbdOpen
-%       depth    a real uint16 depth map of M rows and N columns, in millimetres, as rgbdColor and
-%                rgbdInfrared return it (for an array of more than two dimensions, N counts every
-%                column after the first dimension, as size(depth, 2) * size(depth, 3) * ...)
+%       depth    a real uint16 depth map of M rows and N columns, in
+%                millimetres, as rgbdColor and rgbdInfrared return it (for an
+%                array of more than two dimensions, N counts every column after
+%                the first dimension, as size(depth, 2) * size(depth, 3) * ...)
 %
 %   Output:
-%       xyz      an M-by-N-by-3 single array: xyz(:,:,1) is the real-world X, xyz(:,:,2) Y and
-%                xyz(:,:,3) Z of each element, in millimetres (X right, Y up, Z away from the
-%                sensor). A depth of 0 (no sample) gives the point (0, 0, 0).
-%                When the handle has no depth node, its open did not succeed, or OpenNI reports a
-%                failed conversion, xyz is all zeros; no error is raised for these.
+%       xyz      an M-by-N-by-3 single array: xyz(:,:,1) is the real-world X,
+%                xyz(:,:,2) Y and xyz(:,:,3) Z of each element, in millimetres
+%                (X right, Y up, Z away from the sensor). A depth of 0 (no
+%                sample) gives the point (0, 0, 0). When the handle has no depth
+%                node, its open did not succeed, or OpenNI reports a failed
+%                conversion, xyz is all zeros; no error is raised for these.
 %
 %   Errors:
-%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs   wrong number of arguments
+%       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
+%           wrong number of arguments
 %       rgbd:invalidHandle      h is not a sensor handle
-%       rgbd:closedHandle       h was closed (or the toolbox was cleared since it was opened)
+%       rgbd:closedHandle       h was closed (or the toolbox was cleared since
+%                               it was opened)
 %       rgbd:invalidDepthMap    depth is not a real uint16 array
 %       rgbd:outOfMemory        the output cannot be allocated
 %
 %   Memory:
-%       The points pass through OpenNI in blocks of 4096, through a working block of 96 KiB that
-%       the function keeps from its first call until the toolbox is cleared (clear functions) or
-%       the host exits. No call takes further working memory, whatever the size of the map, and
-%       the results are the same as converting all points at once.
+%       The points pass through OpenNI in blocks of 4096, through a working
+%       block of 96 KiB that the function keeps from its first call until the
+%       toolbox is cleared (clear functions) or the host exits. No call takes
+%       further working memory, whatever the size of the map, and the results
+%       are the same as converting all points at once.
 %
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));
 %       rgbdSync(h);
-%       [~, depth] = rgbdInfrared(h);   % the depth map of a sensor opened without colour
+%       [~, depth] = rgbdInfrared(h);   % the depth map of a sensor opened
+%                                       without colour
 %       xyz = rgbdUvzToXyz(h, depth);
 %       valid = depth > 0;
 %       x = xyz(:,:,1); y = xyz(:,:,2); z = xyz(:,:,3);

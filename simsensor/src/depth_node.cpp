@@ -6,7 +6,7 @@
 
 namespace rgbd_sim {
 
-DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::Depth, settings, depthModes()) {
+DepthNode::DepthNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::Depth, settings, depthModes(settings)) {
   resizeBuffer();
 }
 
@@ -32,8 +32,7 @@ XnBool DepthNode::IsViewPointSupported(xn::ProductionNode& other) {
 
 XnStatus DepthNode::SetViewPoint(xn::ProductionNode& other) {
   if (!IsViewPointSupported(other)) return XN_STATUS_BAD_PARAM;
-  fromColorCamera_ = true;
-  if (frameId_ > 0) renderCurrentFrame();
+  changeView([&] { fromColorCamera_ = true; });
   viewPointChange_.raise();
   return XN_STATUS_OK;
 }
@@ -41,8 +40,7 @@ XnStatus DepthNode::SetViewPoint(xn::ProductionNode& other) {
 XnBool DepthNode::IsViewPointAs(xn::ProductionNode& other) { return fromColorCamera_ && IsViewPointSupported(other); }
 
 XnStatus DepthNode::ResetViewPoint() {
-  fromColorCamera_ = false;
-  if (frameId_ > 0) renderCurrentFrame();
+  changeView([&] { fromColorCamera_ = false; });
   viewPointChange_.raise();
   return XN_STATUS_OK;
 }

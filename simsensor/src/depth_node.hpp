@@ -12,6 +12,7 @@ class DepthNode : public SimMapNode<xn::ModuleDepthGenerator>,
                   public virtual xn::ModuleAlternativeViewPointInterface {
  public:
   DepthNode(int sensor, const Settings& settings);
+  ~DepthNode() override { stopPacing(); }
 
   XnBool IsCapabilitySupported(const XnChar* name) override;
   XnStatus SetIntProperty(const XnChar* name, XnUInt64 value) override { return properties_.setInt(name, value); }

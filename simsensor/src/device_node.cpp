@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "node_identity.hpp"
+
 namespace rgbd_sim {
 namespace {
 
@@ -30,9 +32,7 @@ XnStatus DeviceNode::GetDeviceName(XnChar* buffer, XnUInt32& size) {
 XnStatus DeviceNode::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) { return copyOut("RgbdToolbox simulation", buffer, size); }
 
 XnStatus DeviceNode::GetSerialNumber(XnChar* buffer, XnUInt32& size) {
-  char text[32];
-  std::snprintf(text, sizeof text, "SIM%04d", sensor_);
-  return copyOut(text, buffer, size);
+  return copyOut(serialOf(sensor_), buffer, size);
 }
 
 }  // namespace rgbd_sim

@@ -25,6 +25,8 @@ class FrameCache {
 
   // Writes the frame of `view`, `frameBytes` bytes, into `frame`.
   void render(const View& view, std::size_t frameBytes, const SpanRenderer& renderSpan, std::uint8_t* frame);
+  // True when the background of `view` is built: its frames cost a copy and at most one patch.
+  bool holds(const View& view, std::size_t frameBytes) const;
 
  private:
   // The sphere's footprint at one position, and the frame's bytes inside it, row after row.
@@ -34,7 +36,6 @@ class FrameCache {
     std::vector<std::uint8_t> bytes;
   };
 
-  bool holds(const View& view, std::size_t frameBytes) const;
   void build(const View& view, std::size_t frameBytes, const SpanRenderer& renderSpan);
   const Patch* patchFor(const View& view) const;
   void renderPatch(const View& view, const SpanRenderer& renderSpan, std::uint8_t* frame);

@@ -13,10 +13,13 @@ FramePacer::Timing FramePacer::startingNow(unsigned fps, double phase, std::uint
   using std::chrono::nanoseconds;
   const nanoseconds period(1000000000LL / (fps == 0 ? 30 : fps));
   const nanoseconds offset(static_cast<long long>(period.count() * phase));
-  // The newest instant of the grid origin + offset + k * period that is not after now.
-  const nanoseconds elapsed = std::chrono::duration_cast<nanoseconds>(Clock::now() - kClockOrigin) - offset;
-  const long long k = elapsed.count() >= 0 ? elapsed.count() / period.count() : -1;
-  const auto epoch = kClockOrigin + std::chrono::duration_cast<Clock::duration>(offset + period * k);
+  // The sensor's clock ticks at origin + k * period; the newest tick not after now starts the run,
+  // and a camera with a phase takes its frames that part of a period after each tick. Cameras of
+  // one sensor started within one period so number their frames alike: frame n of a phase-0.5
+  // camera is taken half a period after frame n of a phase-0 one, whenever in the period they start.
+  const nanoseconds elapsed = std::chrono::duration_cast<nanoseconds>(Clock::now() - kClockOrigin);
+  const long long k = elapsed.count() / period.count();
+  const auto epoch = kClockOrigin + std::chrono::duration_cast<Clock::duration>(period * k + offset);
   return Timing{epoch, std::chrono::duration_cast<Clock::duration>(period), lastFrame};
 }
 
@@ -51,20 +54,24 @@ std::uint32_t FramePacer::newestFrame() const {
   return timing_.first + static_cast<std::uint32_t>(elapsed / timing_.period);
 }
 
-std::uint64_t FramePacer::timestampOf(std::uint32_t frame) const {
+std::uint64_t FramePacer::timestampOf(std::uint32_t frame, Clock::time_point since) const {
   const auto at = timing_.epoch + timing_.period * (static_cast<std::int64_t>(frame) - timing_.first);
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(at - kClockOrigin).count());
+  if (at <= since) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(at - since).count());
 }
 
 // The timing is set before the worker starts and not changed while it runs.
 void FramePacer::run() {
   std::int64_t step = 1;
   while (timing_.epoch + timing_.period * step <= Clock::now()) ++step;  // a run restarted late
+  if (prepare_) prepare_(0);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     if (wake_.wait_until(lock, timing_.epoch + timing_.period * step, [this] { return quit_; })) break;
+    const std::uint32_t due = timing_.first + static_cast<std::uint32_t>(step);
     ++step;
     lock.unlock();
+    if (prepare_) prepare_(due);
     handlers_.raise();
     lock.lock();
   }

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace rgbd_sim {
 
@@ -27,14 +29,20 @@ class FramePacer {
     std::uint32_t first = 0;  // the number of the frame taken at the epoch itself
   };
 
-  FramePacer(bool paced, CallbackList& newDataHandlers) : paced_(paced), handlers_(newDataHandlers) {}
+  // Called on the worker thread with the number of each frame that falls due, before the
+  // new-data handlers hear of it: the frame is there when OpenNI is told. Called with 0 as the
+  // run starts, to get ready for the first frame.
+  using Prepare = std::function<void(std::uint32_t frame)>;
+
+  FramePacer(bool paced, CallbackList& newDataHandlers, Prepare prepare = nullptr)
+      : paced_(paced), handlers_(newDataHandlers), prepare_(std::move(prepare)) {}
   ~FramePacer() { stop(); }
   FramePacer(const FramePacer&) = delete;
   FramePacer& operator=(const FramePacer&) = delete;
 
   // A timing on the module's clock that takes its frames at origin + (k + phase) * period, from
-  // the next such instant on, numbered on from `lastFrame`. Pacers of one rate and phase take
-  // their frames at the same instants.
+  // the next such instant after the newest tick origin + k * period on, numbered on from
+  // `lastFrame`. Pacers of one rate and phase take their frames at the same instants.
   static Timing startingNow(unsigned fps, double phase, std::uint32_t lastFrame);
 
   // (Re)starts the run with this timing.
@@ -46,14 +54,16 @@ class FramePacer {
   const Timing& timing() const { return timing_; }
   // The newest frame due now (paced pacing only): timing().first before the first one.
   std::uint32_t newestFrame() const;
-  // Microseconds from the module's clock origin to the instant frame n is taken.
-  std::uint64_t timestampOf(std::uint32_t frame) const;
+  // Microseconds from `since` (the start of the node's context) to the instant frame n is taken;
+  // 0 for an instant before it.
+  std::uint64_t timestampOf(std::uint32_t frame, Clock::time_point since) const;
 
  private:
   void run();
 
   const bool paced_;
   CallbackList& handlers_;
+  const Prepare prepare_;
   bool running_ = false;
   Timing timing_{Clock::now(), std::chrono::milliseconds(33), 0};
   std::mutex mutex_;

@@ -10,10 +10,17 @@ namespace {
 
 using Key = std::pair<XnContext*, std::string>;
 
+// A context's clock starts with its first map generator and lasts while it has any.
+struct ContextClock {
+  FramePacer::Clock::time_point start;
+  int peers = 0;
+};
+
 // Never destroyed: the module keeps no global with a destructor (see module.cpp).
 struct Registry {
   std::mutex mutex;
   std::map<Key, FrameSyncPeer*> peers;
+  std::map<XnContext*, ContextClock> clocks;
 };
 
 Registry& registry() {
@@ -35,6 +42,7 @@ FrameSyncPeer::~FrameSyncPeer() {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.peers.erase(Key(context_, name_));
+  if (--r.clocks[context_].peers == 0) r.clocks.erase(context_);
 }
 
 void FrameSyncPeer::enrol(XnContext* context, const char* instanceName) {
@@ -43,6 +51,9 @@ void FrameSyncPeer::enrol(XnContext* context, const char* instanceName) {
   context_ = context;
   name_ = instanceName != nullptr ? instanceName : "";
   r.peers[Key(context_, name_)] = this;
+  ContextClock& clock = r.clocks[context_];
+  if (clock.peers++ == 0) clock.start = FramePacer::Clock::now();
+  clockStart_ = clock.start;
 }
 
 FrameSyncPeer* FrameSyncPeer::find(xn::ProductionNode& node) {

@@ -33,6 +33,9 @@ class FrameSyncPeer {
   void linkWith(FrameSyncPeer& other);
   void unlink();
   FrameSyncPeer* partner() const { return partner_; }
+  // When the node's context began to make map generators: its timestamps count from there, so
+  // that a context started while another runs does not inherit the other's clock.
+  FramePacer::Clock::time_point clockStart() const { return clockStart_; }
 
   virtual XnUInt32 latchedFrame() const = 0;
   virtual bool generating() const = 0;
@@ -54,6 +57,7 @@ class FrameSyncPeer {
   FrameSyncPeer* partner_ = nullptr;
   XnContext* context_ = nullptr;
   std::string name_;
+  FramePacer::Clock::time_point clockStart_ = FramePacer::Clock::now();
 };
 
 }  // namespace rgbd_sim

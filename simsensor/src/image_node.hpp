@@ -10,6 +10,7 @@ namespace rgbd_sim {
 class ImageNode : public SimMapNode<xn::ModuleImageGenerator> {
  public:
   ImageNode(int sensor, const Settings& settings);
+  ~ImageNode() override { stopPacing(); }
 
   XnUInt8* GetImageMap() override { return static_cast<XnUInt8*>(const_cast<void*>(GetData())); }
   XnBool IsPixelFormatSupported(XnPixelFormat format) override { return format == format_; }

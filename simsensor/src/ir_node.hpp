@@ -9,7 +9,8 @@ namespace rgbd_sim {
 
 class IrNode : public SimMapNode<xn::ModuleIRGenerator> {
  public:
-  IrNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::IR, settings, depthModes()) { resizeBuffer(); }
+  IrNode(int sensor, const Settings& settings) : SimMapNode(sensor, NodeKind::IR, settings, irModes()) { resizeBuffer(); }
+  ~IrNode() override { stopPacing(); }
   XnIRPixel* GetIRMap() override { return static_cast<XnIRPixel*>(const_cast<void*>(GetData())); }
 
  protected:

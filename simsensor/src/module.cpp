@@ -44,7 +44,7 @@ class Exporter : public xn::ModuleExportedProductionNode {
 
   XnStatus Create(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
                   xn::NodeInfoList* needed, const XnChar*, xn::ModuleProductionNode** instance) override {
-    const Settings& settings = currentSettings();
+    const Settings settings = currentSettings().forKind(Kind);
     if (settings.failsCreate(Kind)) return XN_STATUS_ERROR;
     const int sensor = parseSensor(creationInfo);
     switch (Kind) {

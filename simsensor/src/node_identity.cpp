@@ -19,7 +19,16 @@ XnProductionNodeDescription describe(XnProductionNodeType type) {
   return d;
 }
 
-void formatCreationInfo(int sensor, char* out, unsigned size) { std::snprintf(out, size, "sensor=%d", sensor); }
+const char* serialOf(int sensor) {
+  static const char* const kSerials[] = {"SIM7301", "SIM2514", "SIM9026", "SIM0468",
+                                         "SIM5839", "SIM1152", "SIM6687", "SIM3975"};
+  const int count = static_cast<int>(sizeof kSerials / sizeof kSerials[0]);
+  return sensor >= 0 && sensor < count ? kSerials[sensor] : "";
+}
+
+void formatCreationInfo(int sensor, char* out, unsigned size) {
+  std::snprintf(out, size, "sensor=%d;serial=%s", sensor, serialOf(sensor));
+}
 
 int parseSensor(const char* creationInfo) {
   if (creationInfo == nullptr || std::strncmp(creationInfo, "sensor=", 7) != 0) return -1;

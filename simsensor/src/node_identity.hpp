@@ -10,7 +10,10 @@ constexpr const char* kVendor = "RgbdToolbox";
 constexpr const char* kName = "SimulatedSensor";
 
 XnProductionNodeDescription describe(XnProductionNodeType type);
-// Creation info of entry i: "sensor=i".
+// Serial number of sensor i: distinct per sensor, the same at every load, and on purpose not in
+// index order, so that an open by serial number is told apart from an open by index.
+const char* serialOf(int sensor);
+// Creation info of entry i: "sensor=i;serial=<serial number>".
 void formatCreationInfo(int sensor, char* out, unsigned size);
 // Sensor index from a creation info, or -1.
 int parseSensor(const char* creationInfo);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "settings.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -24,13 +25,25 @@ bool parseKind(const std::string& name, NodeKind& kind) {
   return false;
 }
 
+// "WxH" or "WxH@F" (30 fps when F is left out), each within 1 to 4096; anything else is ignored.
+void parseMode(const std::string& text, XnMapOutputMode& mode) {
+  unsigned w = 0, h = 0, f = 30;
+  char tail = 0;
+  const int n = std::sscanf(text.c_str(), "%ux%u@%u%c", &w, &h, &f, &tail);
+  if ((n != 2 && n != 3) || w == 0 || h == 0 || f == 0 || w > 4096 || h > 4096 || f > 4096) return;
+  mode = XnMapOutputMode{w, h, f};
+}
+
 void applyFault(Settings& s, const std::string& item) {
   const auto eq = item.find('=');
   const std::string key = item.substr(0, eq);
   const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
   NodeKind kind;
-  if (key == "stall_after")
+  const auto colon = value.find(':');
+  if (key == "stall_after" && colon == std::string::npos)
     s.stallAfter = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+  else if (key == "stall_after" && parseKind(value.substr(colon + 1), kind))
+    s.stallAfterOf[static_cast<unsigned>(kind)] = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
   else if (key == "fail_create" && parseKind(value, kind))
     s.failCreateMask |= 1u << static_cast<unsigned>(kind);
   else if (key == "image_format" && (value == "yuv422" || value == "grayscale8" || value == "rgb24"))
@@ -41,6 +54,8 @@ void applyFault(Settings& s, const std::string& item) {
     s.noFrameSync = true;
   else if (key == "fail_start")
     s.failStart = true;
+  else if (key == "depth_mode")
+    parseMode(value, s.depthOnlyMode);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 
 #include <XnModuleCppInterface.h>
 
+#include <atomic>
 #include <cstdint>
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -26,8 +28,9 @@ class SimMapNode : public virtual Interface,
  public:
   SimMapNode(int sensor, NodeKind kind, const Settings& settings, std::vector<XnMapOutputMode> modes)
       : FrameSyncPeer(sensor, kind), settings_(settings), modes_(std::move(modes)), mode_(modes_.front()),
-        pacer_(settings.paced, newData_) {}
-  // The worker thread stops before any member or base goes away.
+        pacer_(settings.paced, newData_, [this](std::uint32_t frame) { prepare(frame); }) {}
+  // The worker thread stops before any member or base goes away. It renders through the derived
+  // node, whose destructor therefore stops it first (stopPacing).
   ~SimMapNode() override { pacer_.stop(); }
 
   XnBool IsCapabilitySupported(const XnChar* name) override {
@@ -41,7 +44,7 @@ class SimMapNode : public virtual Interface,
   XnStatus StartGenerating() override {
     if (settings_.failStart) return XN_STATUS_ERROR;
     if (!pacer_.running()) {
-      pacer_.start(runTiming(frameId_));
+      startPacer();
       running_.raise();
     }
     return XN_STATUS_OK;
@@ -65,12 +68,23 @@ class SimMapNode : public virtual Interface,
     timestamp = timestampOf(next);
     return TRUE;
   }
+  // A latch takes the frame prepared for it, as a camera's driver hands over a buffer that is
+  // already filled: the latch of every node of a context then takes microseconds, and no frame
+  // falls due half way through it. Only a frame that was not prepared (a frame-synced partner's,
+  // fast pacing) is rendered here.
   XnStatus UpdateData() override {
     const XnUInt32 next = nextFrame();
     if (next == frameId_) return XN_STATUS_OK;  // nothing new: the last frame stays
+    std::lock_guard<std::mutex> lock(renderMutex_);
+    if (readyFrame_ == next && ready_.size() == buffer_.size()) {
+      buffer_.swap(ready_);
+      rendered_ = true;
+    } else {
+      renderLocked(next);
+    }
+    readyFrame_ = 0;
     frameId_ = next;
     timestamp_ = timestampOf(frameId_);
-    renderCurrentFrame();
     return XN_STATUS_OK;
   }
   const void* GetData() override { return hasData() ? buffer_.data() : nullptr; }
@@ -106,13 +120,12 @@ class SimMapNode : public virtual Interface,
   unsigned framesPerSecond() const override { return mode_.nFPS; }
   const FramePacer& framePacer() const override { return pacer_; }
   void retime() override {
-    if (pacer_.running()) pacer_.start(runTiming(frameId_));
+    if (pacer_.running()) startPacer();
   }
 
   // Mirror
   XnStatus SetMirror(XnBool mirror) override {
-    mirror_ = mirror != FALSE;
-    if (frameId_ > 0) renderCurrentFrame();
+    changeView([&] { mirror_ = mirror != FALSE; });
     mirrorChange_.raise();
     return XN_STATUS_OK;
   }
@@ -134,11 +147,12 @@ class SimMapNode : public virtual Interface,
       known = known || (m.nXRes == mode.nXRes && m.nYRes == mode.nYRes && m.nFPS == mode.nFPS);
     if (!known) return XN_STATUS_BAD_PARAM;
     const bool changed = mode.nXRes != mode_.nXRes || mode.nYRes != mode_.nYRes || mode.nFPS != mode_.nFPS;
-    mode_ = mode;
     if (!changed) return XN_STATUS_OK;
-    resizeBuffer();
-    if (frameId_ > 0) renderCurrentFrame();
-    if (pacer_.running()) pacer_.start(runTiming(frameId_));
+    changeView([&] {
+      mode_ = mode;
+      resizeBuffer();
+    });
+    if (pacer_.running()) startPacer();
     modeChange_.raise();
     return XN_STATUS_OK;
   }
@@ -159,15 +173,17 @@ class SimMapNode : public virtual Interface,
 
   // Allocates the frame buffer; derived constructors call it once their format is known.
   void resizeBuffer() { buffer_.assign(std::size_t(mode_.nXRes) * mode_.nYRes * bytesPerPixel(), 0); }
-  void renderCurrentFrame() {
-    if (buffer_.empty()) resizeBuffer();
-    cache_.render(viewAt(frameId_), buffer_.size(),
-                  [this](const View& view, int row, int begin, int end, std::uint8_t* frame) {
-                    renderSpan(view, row, begin, end, frame);
-                  },
-                  buffer_.data());
-    rendered_ = true;
+  // Changes what the node's frames show (mirror, mode, view point) while the worker may be
+  // preparing one: the prepared frame is dropped and the current one rendered anew.
+  template <class Change>
+  void changeView(Change change) {
+    std::lock_guard<std::mutex> lock(renderMutex_);
+    change();
+    readyFrame_ = 0;
+    if (frameId_ > 0) renderLocked(frameId_);
   }
+  // Joins the worker; the derived nodes' destructors call it, as the worker renders through them.
+  void stopPacing() { pacer_.stop(); }
   bool hasData() const { return !(settings_.noData && !rendered_); }
 
   // The frame an update would latch now; frameId_ when there is none. Paced, the newest frame
@@ -176,15 +192,15 @@ class SimMapNode : public virtual Interface,
   // that one latch of both always gets the frames of one instant, whichever updates first.
   XnUInt32 nextFrame() const {
     if (!pacer_.running()) return frameId_;
-    XnUInt32 next = pacer_.paced() ? std::max(frameId_, pacer_.newestFrame()) : frameId_ + 1;
+    XnUInt32 next = pacer_.paced() ? std::max(frameId_, arrived_.load()) : frameId_ + 1;
     const FrameSyncPeer* peer = partner();
     if (peer != nullptr && peer->generating() && peer->latchedFrame() > frameId_) next = peer->latchedFrame();
     if (settings_.stallAfter > 0) next = std::min(next, std::max(frameId_, settings_.stallAfter));
     return next;
   }
-  // Paced, the instant the frame was taken on the module's clock; fast, frame * period.
+  // Paced, the instant the frame was taken, from the start of the node's context; fast, frame * period.
   XnUInt64 timestampOf(XnUInt32 frame) const {
-    if (pacer_.paced()) return pacer_.timestampOf(frame);
+    if (pacer_.paced()) return pacer_.timestampOf(frame, clockStart());
     return XnUInt64(frame) * 1000000u / (mode_.nFPS ? mode_.nFPS : 30);
   }
   void frameSyncChanged() override { frameSyncChange_.raise(); }
@@ -199,12 +215,65 @@ class SimMapNode : public virtual Interface,
   bool rendered_ = false;
 
  private:
+  // Renders `frame` into buffer_; renderMutex_ is held.
+  void renderLocked(XnUInt32 frame) {
+    if (buffer_.empty()) resizeBuffer();
+    renderInto(frame, buffer_);
+    rendered_ = true;
+  }
+  void renderInto(XnUInt32 frame, std::vector<std::uint8_t>& out) {
+    cache_.render(viewAt(frame), out.size(),
+                  [this](const View& view, int row, int begin, int end, std::uint8_t* pixels) {
+                    renderSpan(view, row, begin, end, pixels);
+                  },
+                  out.data());
+  }
+  // On the worker, as a frame falls due (paced): renders it into ready_ for the next latch. Frame 0
+  // comes first, as the run starts: the background is built then, while the first frame is still
+  // to come, and not when it falls due, which would make it a background's rendering late.
+  void prepare(std::uint32_t frame) {
+    {
+      std::lock_guard<std::mutex> lock(renderMutex_);
+      if (frame == 0) {
+        if (buffer_.empty()) resizeBuffer();
+        if (!cache_.holds(viewAt(frameId_ + 1), buffer_.size())) {
+          ready_.resize(buffer_.size());
+          renderInto(frameId_ + 1, ready_);
+        }
+        return;
+      }
+      if (frame <= frameId_) return;
+      ready_.resize(buffer_.size());
+      renderInto(frame, ready_);
+      readyFrame_ = frame;
+    }
+    arrived_.store(frame);
+  }
+  // (Re)starts the run; a frame prepared on an earlier timing is not this run's.
+  void startPacer() {
+    pacer_.stop();
+    const FramePacer::Timing timing = runTiming(frameId_);
+    readyFrame_ = 0;
+    arrived_.store(frameId_);
+    pacer_.start(timing);
+  }
+
+  std::mutex renderMutex_;               // the frame buffers, the cache and the view, shared with the worker
+  std::vector<std::uint8_t> ready_;      // the frame the worker prepared, readyFrame_ (0: none)
+  XnUInt32 readyFrame_ = 0;
+  std::atomic<XnUInt32> arrived_{0};     // the newest frame prepared: what a paced latch takes
   CallbackList running_, newData_, mirrorChange_, modeChange_, frameSyncChange_;
   FramePacer pacer_;
   FrameCache cache_;
 };
 
-inline std::vector<XnMapOutputMode> depthModes() { return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}}; }
+// A depth_mode fault leaves the depth node with that one mode, as a driver whose only mode is
+// not the toolbox's default.
+inline std::vector<XnMapOutputMode> depthModes(const Settings& settings) {
+  if (settings.depthOnlyMode.nXRes != 0) return {settings.depthOnlyMode};
+  return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}, {1280, 1024, 15}};
+}
+inline std::vector<XnMapOutputMode> irModes() { return {{640, 480, 30}, {320, 240, 30}, {320, 240, 60}}; }
 inline std::vector<XnMapOutputMode> imageModes() { return {{640, 480, 30}, {320, 240, 30}, {1280, 1024, 15}}; }
 
 }  // namespace rgbd_sim

@@ -3,6 +3,11 @@
 // configuration open (enumerate every type first, then create) works for several sensors.
 #include "sim_context.hpp"
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 using namespace rgbd_sim_test;
 
 namespace {
@@ -105,3 +110,49 @@ TEST(Enumeration, SecondNodesOfASensorShareItsDevice) {
 }
 
 }  // namespace
+
+// Each sensor names itself through its device node: serial numbers distinct and the same in every
+// context, in an order other than the sensors' indexes; device names distinct too.
+TEST(Identity, SerialsAndNamesAreDistinctAndStable) {
+  std::vector<std::string> first;
+  for (int round = 0; round < 2; ++round) {
+    SimContext sim(3);
+    ASSERT_EQ(sim.status, XN_STATUS_OK);
+    std::vector<std::string> serials, names;
+    for (int sensor = 0; sensor < 3; ++sensor) {
+      xn::Device device;
+      ASSERT_EQ(createEntry(sim.context, XN_NODE_TYPE_DEVICE, sensor, device), XN_STATUS_OK);
+      ASSERT_TRUE(device.IsCapabilitySupported(XN_CAPABILITY_DEVICE_IDENTIFICATION));
+      char serial[64], name[64];
+      XnUInt32 serialSize = sizeof serial, nameSize = sizeof name;
+      ASSERT_EQ(device.GetIdentificationCap().GetSerialNumber(serial, serialSize), XN_STATUS_OK);
+      ASSERT_EQ(device.GetIdentificationCap().GetDeviceName(name, nameSize), XN_STATUS_OK);
+      EXPECT_NE(std::string(device.GetInfo().GetCreationInfo()).find(serial), std::string::npos);
+      serials.push_back(serial);
+      names.push_back(name);
+    }
+    EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(), 3u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u);
+    EXPECT_FALSE(std::is_sorted(serials.begin(), serials.end()));
+    if (round == 0) first = serials;
+    EXPECT_EQ(serials, first);
+  }
+}
+
+// depth_mode=WxH leaves the depth node with that one mode, in which it starts and delivers frames.
+TEST(Identity, DepthModeFaultOffersOneMode) {
+  SimContext sim(1, "fast", "depth_mode=400x300");
+  ASSERT_EQ(sim.status, XN_STATUS_OK);
+  xn::DepthGenerator depth;
+  ASSERT_EQ(createEntry(sim.context, XN_NODE_TYPE_DEPTH, 0, depth), XN_STATUS_OK);
+  ASSERT_EQ(depth.GetSupportedMapOutputModesCount(), 1u);
+  XnMapOutputMode mode{};
+  ASSERT_EQ(depth.GetMapOutputMode(mode), XN_STATUS_OK);
+  EXPECT_EQ(std::vector<XnUInt32>({mode.nXRes, mode.nYRes, mode.nFPS}), std::vector<XnUInt32>({400, 300, 30}));
+  EXPECT_NE(depth.SetMapOutputMode(XnMapOutputMode{640, 480, 30}), XN_STATUS_OK);
+  ASSERT_EQ(depth.StartGenerating(), XN_STATUS_OK);
+  ASSERT_EQ(sim.context.WaitOneUpdateAll(depth), XN_STATUS_OK);
+  xn::DepthMetaData md;
+  depth.GetMetaData(md);
+  EXPECT_EQ(depthMismatches(md, viewOf(0, md.FrameID(), md, false, 0.0)), 0);
+}

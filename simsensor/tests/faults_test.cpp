@@ -19,6 +19,21 @@ TEST(Faults, StallAfterKFramesTimesOutAndKeepsTheLastFrame) {
   EXPECT_EQ(depthMismatches(md, viewOf(0, 3, md, false, 0.0)), 0);
 }
 
+// With a kind, only that kind's stream stops: the others keep delivering.
+TEST(Faults, StallAfterKFramesOfOneKindStopsOnlyThatStream) {
+  SimContext sim(1, "fast", "stall_after=2:ir");
+  xn::DepthGenerator depth;
+  xn::IRGenerator ir;
+  ASSERT_EQ(depth.Create(sim.context), XN_STATUS_OK);
+  ASSERT_EQ(ir.Create(sim.context), XN_STATUS_OK);
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sim.context.WaitOneUpdateAll(ir), XN_STATUS_OK);
+  EXPECT_EQ(sim.context.WaitOneUpdateAll(ir), XN_STATUS_WAIT_DATA_TIMEOUT);
+  EXPECT_EQ(ir.GetFrameID(), 2u);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(sim.context.WaitOneUpdateAll(depth), XN_STATUS_OK);
+  EXPECT_GT(depth.GetFrameID(), 2u);
+}
+
 struct FailCase {
   const char* kind;
   XnProductionNodeType type;

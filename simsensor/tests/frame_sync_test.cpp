@@ -92,6 +92,52 @@ TEST(FrameSync, SyncedFramesShareFrameIdAndTimestampUntilSyncStops) {
   EXPECT_NEAR(double((lag + 33333) % 33333), 16667.0, 2.0);
 }
 
+// Syncing a pair that already runs, the colour camera half a period behind: the very next latch,
+// even by the wait that returns on the first new frame, pairs the frames of one instant.
+TEST(FrameSync, SyncingARunningPairPairsTheNextLatch) {
+  SimContext sim(1, "paced", "");
+  MapPair pairs[1];
+  createPairs(sim.context, pairs);
+  MapPair& pair = pairs[0];
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  ASSERT_NE(pair.image.GetTimestamp(), pair.depth.GetTimestamp());
+  ASSERT_EQ(pair.image.GetFrameSyncCap().FrameSyncWith(pair.depth), XN_STATUS_OK);
+  ASSERT_EQ(sim.context.WaitAnyUpdateAll(), XN_STATUS_OK);
+  EXPECT_EQ(pair.image.GetFrameID(), pair.depth.GetFrameID());
+  EXPECT_EQ(pair.image.GetTimestamp(), pair.depth.GetTimestamp());
+}
+
+// A paced frame is taken before it is latched: its timestamp, counted from the start of its
+// context, never lies ahead of the time elapsed since then, also in a context started while
+// another one runs.
+TEST(FramePacing, TimestampsNeverLieAheadOfTheTimeSinceTheContextStarted) {
+  using Clock = std::chrono::steady_clock;
+  const auto microsSince = [](Clock::time_point t) {
+    return static_cast<XnUInt64>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count());
+  };
+  const Clock::time_point firstStart = Clock::now();
+  SimContext first(1, "paced", "");
+  MapPair firstPair[1];
+  createPairs(first.context, firstPair);
+  ASSERT_EQ(first.context.StartGeneratingAll(), XN_STATUS_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Clock::time_point secondStart = Clock::now();
+  SimContext second(1, "paced", "");
+  MapPair secondPair[1];
+  createPairs(second.context, secondPair);
+  ASSERT_EQ(second.context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_EQ(first.context.WaitAnyUpdateAll(), XN_STATUS_OK);
+    ASSERT_EQ(second.context.WaitAnyUpdateAll(), XN_STATUS_OK);
+    const XnUInt64 firstElapsed = microsSince(firstStart), secondElapsed = microsSince(secondStart);
+    EXPECT_LE(firstPair[0].depth.GetTimestamp(), firstElapsed) << "latch " << k;
+    EXPECT_LE(firstPair[0].image.GetTimestamp(), firstElapsed) << "latch " << k;
+    EXPECT_LE(secondPair[0].depth.GetTimestamp(), secondElapsed) << "latch " << k;
+    EXPECT_LE(secondPair[0].image.GetTimestamp(), secondElapsed) << "latch " << k;
+  }
+}
+
 // A reader slower than the sensor sees the frames it missed as gaps between frame IDs, and the
 // timestamps step by whole periods.
 TEST(FramePacing, FrameIdsCountTheFramesTheSensorTook) {
@@ -107,6 +153,27 @@ TEST(FramePacing, FrameIdsCountTheFramesTheSensorTook) {
   const XnUInt32 step = depth.GetFrameID() - before;
   EXPECT_GE(step, 3u);
   EXPECT_NEAR(double(depth.GetTimestamp() - stamp), step * 33333.3, 2.0 * step);
+}
+
+// Paced, one latch of many nodes takes the frames of one instant: the frames are ready when they
+// are announced, so no frame falls due while the latch goes from node to node, even for the first
+// frames, whose backgrounds are built as the nodes start. Colour frame n is taken half a period
+// after depth frame n.
+TEST(FramePacing, OneLatchOfFourSensorsTakesTheFramesOfOneInstant) {
+  SimContext sim(4, "paced", "");
+  MapPair pairs[4];
+  createPairs(sim.context, pairs);
+  ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int latch = 1; latch <= 8; ++latch) {
+    ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+    for (const MapPair& pair : pairs) {
+      MapPair& p = const_cast<MapPair&>(pair);
+      EXPECT_EQ(p.depth.GetFrameID(), XnUInt32(latch)) << "latch " << latch;
+      EXPECT_EQ(p.image.GetFrameID(), XnUInt32(latch)) << "latch " << latch;
+      EXPECT_EQ(p.depth.GetTimestamp(), pairs[0].depth.GetTimestamp()) << "latch " << latch;
+      EXPECT_NEAR(double(p.image.GetTimestamp()) - double(p.depth.GetTimestamp()), 16667.0, 2.0);
+    }
+  }
 }
 
 // Releasing one of a synced pair leaves the other streaming on its own.

@@ -49,6 +49,7 @@ TEST_P(FramesPerMode, MatchTheSceneAndFollowTheFrameNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, FramesPerMode,
     ::testing::Values(ModeCase{XN_NODE_TYPE_DEPTH, {640, 480, 30}}, ModeCase{XN_NODE_TYPE_DEPTH, {320, 240, 30}},
+                      ModeCase{XN_NODE_TYPE_DEPTH, {1280, 1024, 15}},
                       ModeCase{XN_NODE_TYPE_IMAGE, {640, 480, 30}}, ModeCase{XN_NODE_TYPE_IMAGE, {320, 240, 30}},
                       ModeCase{XN_NODE_TYPE_IMAGE, {1280, 1024, 15}}, ModeCase{XN_NODE_TYPE_IR, {640, 480, 30}},
                       ModeCase{XN_NODE_TYPE_IR, {320, 240, 30}}),
@@ -61,7 +62,7 @@ TEST(Frames, UnsupportedModeIsRefused) {
   SimContext sim;
   xn::DepthGenerator depth;
   ASSERT_EQ(depth.Create(sim.context), XN_STATUS_OK);
-  EXPECT_NE(depth.SetMapOutputMode(XnMapOutputMode{1280, 1024, 15}), XN_STATUS_OK);
+  EXPECT_NE(depth.SetMapOutputMode(XnMapOutputMode{1280, 1024, 30}), XN_STATUS_OK);
 }
 
 TEST(Frames, SensorsAndFramesDiffer) {

@@ -3,6 +3,9 @@
 // XML file gives the simulated frames bit for bit.
 #include "sim_context.hpp"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -70,8 +73,11 @@ std::string contents(const std::string& path) {
 }
 
 // An existing recording is kept unless --overwrite is given; then the new one plays back exactly.
+// In a folder of this run's own, so that parallel runs do not write over each other's files.
 TEST(Recording, RecordedFramesPlayBackBitExact) {
-  const std::string dir = testing::TempDir();
+  std::string folder = testing::TempDir() + "simsensor_recording_XXXXXX";
+  ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+  const std::string dir = folder;
   const std::string oni = dir + "/simsensor_roundtrip.oni";
   std::ofstream(oni) << "an earlier take";
   const std::string command = "RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast RGBD_SIM_FAULTS= " RGBD_RECORD_TOOL
@@ -80,6 +86,9 @@ TEST(Recording, RecordedFramesPlayBackBitExact) {
   EXPECT_EQ(contents(oni), "an earlier take");
   ASSERT_EQ(std::system((command + " --overwrite").c_str()), 0);
   expectSimulatedFrames(dir + "/simsensor_roundtrip.xml", kFrames);
+  std::remove(oni.c_str());
+  std::remove((dir + "/simsensor_roundtrip.xml").c_str());
+  ::rmdir(dir.c_str());
 }
 
 TEST(Recording, BundledRecordingHoldsTheSimulatedScene) { expectSimulatedFrames(RGBD_BUNDLED_RECORDING_XML, 30); }

@@ -33,7 +33,7 @@ export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RG
 
 status=0
 files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m"
-       "mex:$ROOT/tests/octave/test_sweep.m")
+       "$ROOT/tests/octave/test_sensor_info.m" "mex:$ROOT/tests/octave/test_sweep.m")
 for entry in "${files[@]}"; do
   file="${entry#mex:}" plugins=(--path "$BUILD/rgbd") suffix=oct
   [ "$file" = "$entry" ] || { plugins=(--path "$BUILD/rgbd_mex" --path "$BUILD/rgbd"); suffix=mex; }

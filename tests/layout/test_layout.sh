@@ -76,9 +76,91 @@ works_read_only() {
        h = rgbdOpen (xml); assert (h.context_initialised == 1); rgbdClose (h);") &&
     ! grep -q "$readonly_copy" "$readonly_copy/simulated_sensor/var/lib/ni/modules.xml"
 }
+# Sessions of one user with a read-only folder share one folder of that user's under tempdir
+# (mode 0700), reused and never left behind per session; one that another user planted in its
+# place (a symbolic link) is not written through, and the session's own folder goes at exit.
+as_nobody() {  # TMPDIR CODE
+  (cd "$1" && env -i PATH=/usr/bin:/bin HOME="$1" TMPDIR="$1" USER=nobody \
+     setpriv --reuid=65534 --regid=65534 --clear-groups \
+     octave-cli --no-history --no-init-file --quiet --path "$readonly_copy" --eval "$2")
+}
+one_user_folder_per_user() {
+  local user_tmp="$TMP/user tmp 2" k
+  mkdir -p "$user_tmp" && chown 65534:65534 "$user_tmp"
+  for k in 1 2 3; do
+    as_nobody "$user_tmp" "rgbd_simulated_sensor (2, 'pacing', 'fast'); assert (rgbdSensorCount () == 2);
+                           h = rgbdOpen (rgbd_sample_recording ()); rgbdClose (h);" || return 1
+  done
+  [ "$(ls -A "$user_tmp")" = "rgbd-65534" ] || { ls -la "$user_tmp"; return 1; }
+  [ "$(stat -c '%a %u' "$user_tmp/rgbd-65534")" = "700 65534" ] || { stat "$user_tmp/rgbd-65534"; return 1; }
+}
+planted_user_folder_unused() {
+  local user_tmp="$TMP/user tmp 3" planted="$TMP/planted"
+  mkdir -p "$user_tmp" "$planted" && chown 65534:65534 "$user_tmp" "$planted"
+  ln -s "$planted" "$user_tmp/rgbd-65534"
+  as_nobody "$user_tmp" "prefix = rgbd_simulated_sensor (2, 'pacing', 'fast'); assert (rgbdSensorCount () == 2);
+                         assert (isempty (strfind (prefix, 'rgbd-65534')), prefix);" || return 1
+  [ -z "$(ls -A "$planted")" ] || { ls -laR "$planted"; return 1; }
+  [ "$(ls -A "$user_tmp")" = "rgbd-65534" ] || { ls -la "$user_tmp"; return 1; }
+}
 if [ "$(id -u)" -eq 0 ]; then
   check "a read-only moved copy keeps its rewritten files under tempdir" works_read_only
+  check "sessions of one user reuse one private folder under tempdir" one_user_folder_per_user
+  check "a planted user folder is not written through, and nothing is left" planted_user_folder_unused
 fi
+
+# Many processes started at once from a freshly copied folder each rewrite the module list; every
+# one counts its sensors, and the list holds every module afterwards. A broken list (emptied,
+# cut short, missing) is rebuilt by the next call.
+module_entries() { grep -c '<Module path=' "$1/simulated_sensor/var/lib/ni/modules.xml"; }
+many_processes_at_once() {
+  local round k copy counts go
+  for round in 1 2 3 4 5; do
+    copy="$TMP/copy $round/rgbd" go="$TMP/go $round"
+    mkdir -p "$(dirname "$copy")" && cp -r "$installed" "$copy"
+    # Each process waits for the go file once it is up, so that all of them call at once.
+    for k in $(seq 24); do
+      (cd "$TMP" && RGBD_SIM_PACING=fast octave-cli --no-history --no-init-file --quiet --path "$copy" \
+         --eval "while ! exist ('$go', 'file'), pause (0.005); end
+                 rgbd_simulated_sensor (2, 'pacing', 'fast'); printf ('count %d\n', rgbdSensorCount ());" \
+         >"$TMP/process_$k.log" 2>&1) &
+    done
+    sleep 3; touch "$go"
+    wait
+    counts="$(cat "$TMP"/process_*.log | grep -c '^count 2$')"
+    [ "$counts" -eq 24 ] || { echo "round $round: $counts of 24 processes counted 2 sensors"; cat "$TMP"/process_*.log | sort | uniq -c; return 1; }
+    [ "$(module_entries "$copy")" -eq 4 ] || { cat "$copy/simulated_sensor/var/lib/ni/modules.xml"; return 1; }
+    ! ls "$copy/simulated_sensor/var/lib/ni" | grep -v '^\(modules\|licenses\)\.xml$' || return 1
+  done
+}
+broken_lists_rebuilt() {
+  local copy="$TMP/broken/rgbd" list broken
+  mkdir -p "$(dirname "$copy")" && cp -r "$installed" "$copy"
+  list="$copy/simulated_sensor/var/lib/ni/modules.xml"
+  for broken in empty cut missing; do
+    case "$broken" in
+      empty) printf '<Modules></Modules>\n' > "$list" ;;
+      cut) head -c 150 "$installed/simulated_sensor/var/lib/ni/modules.xml" > "$list" ;;
+      missing) rm -f "$list" ;;
+    esac
+    (cd "$TMP" && octave-cli --no-history --no-init-file --quiet --path "$copy" \
+       --eval "rgbd_simulated_sensor (2, 'pacing', 'fast'); assert (rgbdSensorCount () == 2);") || { echo "$broken list"; return 1; }
+    [ "$(module_entries "$copy")" -eq 4 ] || { echo "$broken list:"; cat "$list"; return 1; }
+  done
+}
+# ./rgbd build says what it does and where its log is; a failed build shows the log's end.
+build_shows_progress() {
+  local out broken="$TMP/broken build"
+  out="$(RGBD_BUILD_DIR="$BUILD" "$ROOT/rgbd" build 2>&1)" &&
+    grep -qF "rgbd: building (log: $BUILD/build.log)" <<<"$out" || { echo "$out"; return 1; }
+  mkdir -p "$broken" && echo "not a cache" > "$broken/CMakeCache.txt"
+  ! out="$(RGBD_BUILD_DIR="$broken" "$ROOT/rgbd" build 2>&1)" &&
+    grep -qF "rgbd: build failed (full log: $broken/build.log)" <<<"$out" &&
+    grep -qF "$(tail -1 "$broken/build.log")" <<<"$out" || { echo "$out"; return 1; }
+}
+check "./rgbd build shows its stages, its log and the log's end on failure" build_shows_progress
+check "many processes at once from a copied folder all count their sensors" many_processes_at_once
+check "an emptied, cut or missing module list is rebuilt" broken_lists_rebuilt
 
 # The CMake MATLAB build, configured against a stand-in MATLAB root: its folder list is the Octave
 # build's with MATLAB's MEX files beside Octave's, and each MATLAB MEX file links with $ORIGIN.

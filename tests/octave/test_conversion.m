@@ -1,6 +1,7 @@
+% Coordinate conversion against the simulated sensor's scene: sensor 0 sees a wall at Z = 4000 mm
+% and a floor at Y = -1000 mm through a pinhole with tan(hFOV/2) = 0.56 and tan(vFOV/2) = 0.42.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## Coordinate conversion against the simulated sensor's scene: sensor 0 sees a wall at Z = 4000 mm
-## and a floor at Y = -1000 mm through a pinhole with tan(hFOV/2) = 0.56 and tan(vFOV/2) = 0.42.
 
 %!shared h, scene_ray, depth
 %! rgbd_test_sensors (1);

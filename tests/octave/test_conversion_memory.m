@@ -1,7 +1,8 @@
+% The conversions' kept working memory, on the simulated sensor paced at its frame rate as users
+% meet it: results bit for bit as with working arrays allocated per call, memory that does not grow
+% with the maps converted, and the plug-ins gone from the process once the toolbox is cleared.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## The conversions' kept working memory, on the simulated sensor paced at its frame rate as users
-## meet it: results bit for bit as with working arrays allocated per call, memory that does not grow
-## with the maps converted, and the plug-ins gone from the process once the toolbox is cleared.
 
 %!shared h, depth
 %! setenv ("RGBD_SIM_PACING", "paced");

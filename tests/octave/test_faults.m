@@ -123,6 +123,47 @@
 %! with_faults ("stall_after=2", @() stalled_sensor (rgbdOpen (rgbd_test_path ("sim_xml"))));
 %! assert_clean_open_delivers ();
 
+## One stream that stops (IR only): the default wait then returns false, and rgbdFrameInfo shows
+## that depth and colour moved on while IR stayed at its last frame.
+%!function ir_stalled_sensor (h)
+%!  for k = 1:5                          # until the first sync that IR cannot complete
+%!    if (! rgbdSync (h))
+%!      break;
+%!    end
+%!  end
+%!  before = rgbdFrameInfo (h);
+%!  assert (rgbdSync (h), false);
+%!  after = rgbdFrameInfo (h);
+%!  moved = [after.depth.frame_id > before.depth.frame_id, after.image.frame_id > before.image.frame_id, ...
+%!           after.ir.frame_id > before.ir.frame_id];
+%!  assert ({moved, after.ir.frame_id, after.ir.is_new}, {[true true false], 2, false});
+%!  rgbdClose (h);
+%!endfunction
+%!test
+%! with_faults ("stall_after=2:ir", @() ir_stalled_sensor (rgbdOpen (cfg)));
+%! assert_clean_open_delivers ();
+
+## A stalled sensor is reported after one of OpenNI's 2 s waits, whichever wait is asked for:
+## 'both' does not wait a second time once the first wait brought nothing.
+%!function stalled_waits (h)
+%!  while (rgbdSync (h, struct ("wait", "all")))
+%!  end
+%!  for wait = {"both", "all", "any"}
+%!    start = tic ();
+%!    assert (rgbdSync (h, struct ("wait", wait{1})), false);
+%!    waited = toc (start);
+%!    assert (waited < 3, "%s waited %.1f s", wait{1}, waited);
+%!  end
+%!  rgbdClose (h);
+%!endfunction
+%!test
+%! setenv ("RGBD_SIM_PACING", "paced");
+%! unwind_protect
+%!   with_faults ("stall_after=2", @() stalled_waits (rgbdOpen (cfg)));
+%! unwind_protect_cleanup
+%!   setenv ("RGBD_SIM_PACING", "fast");
+%! end_unwind_protect
+
 ## Node creation that fails: the configuration route refuses the open with an error naming the
 ## node, whichever node of the request fails, at index 0 or when joining a set of sensors.
 %!test

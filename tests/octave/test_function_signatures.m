@@ -1,6 +1,7 @@
+% MATLAB's tab completion file, resources/functionSignatures.json in the toolbox folder: valid
+% JSON in MATLAB's schema, an entry for every public function, property names from the catalogue.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## MATLAB's tab completion file, resources/functionSignatures.json in the toolbox folder: valid
-## JSON in MATLAB's schema, an entry for every public function, property names from the catalogue.
 
 %!function items = as_cell (value)
 %!  if iscell (value)
@@ -72,3 +73,176 @@
 %!     assert (offered, names);
 %!   end
 %! end
+
+## Each signature against its function, whatever the file lists: every alternative's required and
+## ordered arguments give the counts a call may have, checked with too few and too many (the
+## plug-ins' own errors, or nargin and nargout of an .m function); then a call of each alternative
+## on the simulated sensor, with arguments made from the declared types, returns the declared
+## number of outputs of the declared classes.
+
+%!function groups = alternatives (inputs)
+%!  ## One cell array of arguments per way of calling the function.
+%!  groups = {{}};
+%!  for item = as_cell (inputs)
+%!    a = item{1};
+%!    if isfield (a, "mutuallyExclusiveGroup")
+%!      expanded = {};
+%!      choices = a.mutuallyExclusiveGroup;
+%!      if isstruct (choices)   # groups of one length with the same fields decode as rows
+%!        choices = arrayfun (@(k) choices(k, :), 1:rows (choices), "uniformoutput", false);
+%!      end
+%!      for g = groups
+%!        for choice = as_cell (choices)
+%!          expanded{end + 1} = [g{1}, as_cell(choice{1})];
+%!        end
+%!      end
+%!      groups = expanded;
+%!    else
+%!      groups = cellfun (@(g) [g, {a}], groups, "uniformoutput", false);
+%!    end
+%!  end
+%!endfunction
+
+%!function [least, most] = argument_counts (group)
+%!  kinds = cellfun (@(a) a.kind, group, "uniformoutput", false);
+%!  least = sum (strcmp (kinds, "required"));
+%!  most = least + sum (strcmp (kinds, "ordered"));
+%!  if any (strcmp (kinds, "namevalue"))
+%!    most = Inf;
+%!  end
+%!endfunction
+
+%!function names = type_words (type)
+%!  ## Every word of a type: a text, a list of texts, or a list of alternatives.
+%!  if ischar (type)
+%!    names = {type};
+%!  else
+%!    names = {};
+%!    for t = as_cell (type)
+%!      names = [names, type_words(t{1})];
+%!    end
+%!  end
+%!endfunction
+
+%!function value = example_argument (a, work)
+%!  words = type_words (a.type);
+%!  choice = regexp (strjoin (words, " "), "choices=\\{'(\\w+)'", "tokens", "once");
+%!  file = regexp (strjoin (words, " "), "file=\\*\\.(\\w+)", "tokens", "once");
+%!  if strcmp (a.name, "h")
+%!    value = rgbdOpen (struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ()));
+%!  elseif ! isempty (choice)
+%!    value = choice{1};
+%!  elseif ! isempty (file) && strcmp (file{1}, "xml")
+%!    value = rgbd_sample_recording ();
+%!  elseif ! isempty (file) && strcmp (file{1}, "oni")
+%!    value = fullfile (work, "sample.oni");   # a copy: what a call writes beside it stays here
+%!    if ! exist (value, "file")
+%!      copyfile (fullfile (fileparts (rgbd_sample_recording ()), "sim_scene.oni"), value);
+%!    end
+%!  elseif ! isempty (file)
+%!    value = fullfile (work, ["example." file{1}]);
+%!  elseif any (strcmp (words, "folder"))
+%!    value = work;
+%!  elseif any (strcmp (words, "struct"))
+%!    value = struct ();
+%!  elseif any (strcmp (words, "uint16"))
+%!    value = zeros (480, 640, "uint16");
+%!  elseif any (strcmp (words, "single"))
+%!    value = zeros (4, 3, "single");
+%!  elseif any (ismember (words, {"char", "string"}))
+%!    value = "";
+%!  else
+%!    value = 0;
+%!  end
+%!endfunction
+
+%!function id = error_of (f)
+%!  id = "";
+%!  try
+%!    f ();
+%!  catch err
+%!    id = err.identifier;
+%!  end
+%!endfunction
+
+%!function outputs = call_with_outputs (name, args, n)
+%!  outputs = cell (1, n);
+%!  [outputs{:}] = feval (name, args{:});
+%!endfunction
+
+%!test
+%! folder = fileparts (which ("rgbd_sample_recording"));
+%! signatures = jsondecode (fileread (fullfile (rgbd_test_path ("build"), "rgbd", "resources", "functionSignatures.json")));
+%! names = setdiff (fieldnames (signatures), {"_schemaVersion"});
+%! for name = names'
+%!   entry = signatures.(name{1});
+%!   where = which (name{1});
+%!   assert (strncmp (where, folder, numel (folder)), "%s is not a function of the toolbox folder", name{1});
+%!   counts = cellfun (@(g) nthargout (1:2, @argument_counts, g), alternatives (entry.inputs), "uniformoutput", false);
+%!   counts = vertcat (counts{:});
+%!   least = min ([counts{:, 1}]);
+%!   most = max ([counts{:, 2}]);
+%!   outputs = numel (as_cell (entry.outputs));
+%!   % A .m file with varargin and a fixed most is checked by calling it, like a plug-in.
+%!   if strcmp (where(end-1:end), ".m") && (nargin (name{1}) >= 0 || isinf (most))
+%!     if isinf (most)
+%!       assert (nargin (name{1}) < 0, "%s: the signature has name-value pairs, the function no varargin", name{1});
+%!     else
+%!       assert (nargin (name{1}) == most, "%s: nargin %d, the signature %d", name{1}, nargin (name{1}), most);
+%!     end
+%!     assert (nargout (name{1}) == outputs, "%s: nargout %d, the signature %d", name{1}, nargout (name{1}), outputs);
+%!   else
+%!     ignores_extra = ! isempty (strfind (get_help_text (name{1}), "any that are given are ignored"));
+%!     if ! isinf (most) && ! ignores_extra
+%!       id = error_of (@() feval (name{1}, num2cell (zeros (1, most + 1)){:}));
+%!       assert (strcmp (id, "rgbd:tooManyInputs"), "%s with %d arguments: %s", name{1}, most + 1, id);
+%!     end
+%!     if least > 0
+%!       id = error_of (@() feval (name{1}, num2cell (zeros (1, least - 1)){:}));
+%!       assert (strcmp (id, "rgbd:notEnoughInputs"), "%s with %d arguments: %s", name{1}, least - 1, id);
+%!     end
+%!     id = error_of (@() call_with_outputs (name{1}, num2cell (zeros (1, least)), outputs + 1));
+%!     assert (strcmp (id, "rgbd:tooManyOutputs"), "%s with %d outputs: %s", name{1}, outputs + 1, id);
+%!   end
+%! end
+
+%!test
+%! signatures = jsondecode (fileread (fullfile (rgbd_test_path ("build"), "rgbd", "resources", "functionSignatures.json")));
+%! names = setdiff (fieldnames (signatures), {"_schemaVersion"});
+%! work = tempname ();
+%! mkdir (work);
+%! here = pwd ();
+%! settings = {"OPEN_NI_INSTALL_PATH", "RGBD_OPEN_NI_INSTALL_PATH_BEFORE", "RGBD_SIM_SENSORS", "RGBD_SIM_PACING", "RGBD_SIM_FAULTS"};
+%! saved = cellfun (@getenv, settings, "uniformoutput", false);
+%! unwind_protect
+%!   cd (work);   # whatever a call writes by default lands here
+%!   for name = names'
+%!     entry = signatures.(name{1});
+%!     declared = as_cell (entry.outputs);
+%!     for group = alternatives (entry.inputs)
+%!       required = group{1}(cellfun (@(a) strcmp (a.kind, "required"), group{1}));
+%!       args = cellfun (@(a) example_argument (a, work), required, "uniformoutput", false);
+%!       evalc ("outputs = call_with_outputs (name{1}, args, numel (declared));");   # quietly
+%!       for k = 1:numel (declared)
+%!         class_name = type_words (declared{k}.type){1};
+%!         assert (isa (outputs{k}, class_name), "%s(%s): output %s is %s, not %s", name{1}, ...
+%!                 strjoin (cellfun (@(a) a.name, required, "uniformoutput", false), ", "), ...
+%!                 declared{k}.name, class (outputs{k}), class_name);
+%!       end
+%!       for a = args(cellfun (@(a) isstruct (a) && isfield (a, "ni_context_obj"), args))
+%!         warning ("off", "rgbd:alreadyClosed", "local");
+%!         rgbdClose (a{1});
+%!       end
+%!       for k = 1:numel (settings)
+%!         setenv (settings{k}, saved{k});
+%!       end
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   cd (here);
+%!   for k = 1:numel (settings)
+%!     setenv (settings{k}, saved{k});
+%!   end
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (work, "s");
+%! end_unwind_protect

@@ -137,9 +137,12 @@
 %! assert (lasterror_id (@() rgbdFrameInfo (h)), 'rgbd:closedHandle');
 %!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (struct ());
 
-## The simulated sensor as users meet it, paced at 30 frames per second.
-%!function infos = paced_syncs (config, n, wait, index)
-%!  setenv ('RGBD_SIM_PACING', 'paced');
+## The simulated sensor as users meet it, paced at 30 frames per second (or at the pacing given).
+%!function infos = paced_syncs (config, n, wait, index, pacing)
+%!  if (nargin < 5)
+%!    pacing = 'paced';
+%!  end
+%!  setenv ('RGBD_SIM_PACING', pacing);
 %!  unwind_protect
 %!    if ischar (config)
 %!      h = {rgbdOpen(config)};
@@ -211,6 +214,37 @@
 %! end_unwind_protect
 %! assert (diff (frame_ids (infos(:, 1), 'depth')), ones (7, 1));
 %! assert (diff (frame_ids (infos(:, 2), 'depth')), ones (7, 1));
+
+## Every stream starts at the same frame and stays in step, by either route and in sets of three
+## and four sensors: an XML open latches nothing before the first sync, the first 'all' sync
+## latches frame 1 of every stream of every sensor and each later one the next frame.
+%!test
+%! xml = rgbd_test_path ('sim_xml');
+%! setenv ('RGBD_SIM_PACING', 'paced');
+%! unwind_protect
+%!   h = rgbdOpen (xml);
+%!   info = rgbdFrameInfo (h);
+%!   rgbdClose (h);
+%! unwind_protect_cleanup
+%!   setenv ('RGBD_SIM_PACING', 'fast');
+%! end_unwind_protect
+%! assert ([info.depth.frame_id info.image.frame_id info.ir.frame_id], [0 0 0]);
+%! assert ([info.depth.is_new info.image.is_new info.ir.is_new], false (1, 3));
+%! all3 = struct ('depth_node', struct (), 'image_node', struct (), 'ir_node', struct ());
+%! rgbd_test_sensors (4);
+%! unwind_protect
+%!   for pacing = {'paced', 'fast'}
+%!     opens = {xml, []; all3, 0:2; all3, 0:3};
+%!     for k = 1:rows (opens)
+%!       infos = paced_syncs (opens{k, 1}, 6, 'all', opens{k, 2}, pacing{1});
+%!       ids = [frame_ids(infos, 'depth'), frame_ids(infos, 'image'), frame_ids(infos, 'ir')];
+%!       assert (isequal (ids, repmat ((1:6)', 1, columns (ids))), '%s, %d sensors: frame IDs %s', ...
+%!               pacing{1}, columns (infos), mat2str (ids));
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   rgbd_test_sensors (1);
+%! end_unwind_protect
 
 ## A sensor that cannot pair its frames refuses the open, saying so, and leaves nothing open;
 ## frame_sync without both nodes has nothing to pair and is ignored.

@@ -63,8 +63,10 @@
 %!  assert (! isequal (before, after));   # the moving sphere
 %!endfunction
 
-## The handle of a failed open: first fill only, every address filled, both lines printed.
+## The handle of a failed open: first fill only, every address filled, both lines printed; its
+## count is the one the last configuration open found (2 sensors here).
 %!test
+%! rgbdClose (rgbdOpen (cfg));
 %! missing = ["/no/such/folder/" repmat("x", 1, 300) ".xml"];
 %! out = evalc ("h = rgbdOpen (missing);");
 %! lines = strsplit (strtrim (out), "\n");
@@ -81,10 +83,7 @@
 %! for k = 11:17
 %!   assert (h.(names{k}), 0);
 %! end
-%! assert (h.sensor_index, 0);
-%! ## The count is the one the last configuration open found (1 in a fresh process): other test
-%! ## files may have run before in the same process ("pkg test").
-%! assert (h.num_sensors >= 0 && h.num_sensors == fix (h.num_sensors));
+%! assert ([h.sensor_index h.num_sensors], [0 2]);
 %! rgbdClose (h);
 
 ## The XML route on the bundled recording: depth, image and IR found, a user generator created.
@@ -108,6 +107,7 @@
 %!   rgbdClose (h);
 %!   h = rgbdOpen (no_ir);
 %!   assert ([h.context_initialised h.has_depth_node h.has_ir_node h.has_user_node], [1 1 0 1]);
+%!   assert (rgbdSync (h));
 %!   [ir, depth] = rgbdInfrared (h);
 %!   assert (ir, zeros (480, 640, "uint16"));
 %!   assert (any (depth(:)));
@@ -117,7 +117,7 @@
 %!   delete (no_ir);
 %! end_unwind_protect
 
-## A second argument is not read by the XML route.
+## A numeric second argument (a sensor index) is not read by the XML route.
 %!test
 %! h = rgbdOpen (rgbd_test_path ("recording"), 3);
 %! assert (h.sensor_index, 0);
@@ -262,6 +262,18 @@
 %!endfunction
 %!test
 %! with_pacing ("paced", @() xml_opens_leave_sets_whole (cfg));
+
+## With an earlier set still open, index 1 joins the set started last, not the first one.
+%!test
+%! stale = rgbdOpen (cfg, 0);
+%! h0 = rgbdOpen (cfg, 0);
+%! h1 = rgbdOpen (cfg, 1);
+%! assert (! isequal (h0.ni_context_obj, stale.ni_context_obj));
+%! assert (h1.ni_context_obj, h0.ni_context_obj);
+%! frames_move_on (h0, h1);
+%! rgbdClose (h1); rgbdClose (h0);
+%! assert_live_frames (stale);
+%! rgbdClose (stale);
 
 ## One sensor opened twice in a set: closing one handle leaves the other's streams running.
 %!test

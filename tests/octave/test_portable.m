@@ -1,6 +1,7 @@
+% Every .m file shipped (the toolbox folder and the MATLAB build script) in the language that
+% Octave and MATLAB share; the checker catches what it is there to catch.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## Every .m file shipped (the toolbox folder and the MATLAB build script) in the language that
-## Octave and MATLAB share; the checker catches what it is there to catch.
 
 %!function files = shipped_m_files ()
 %!  folder = fullfile (rgbd_test_path ("build"), "rgbd");

@@ -45,11 +45,13 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 
-%!test  # integer conversion of written values: doubles truncated, whole-number classes exact
+%!test  # integer conversion of written values: doubles truncated, whole-number classes exact,
+%!      # signed ones wrapping modulo 2^64 from their own width
 %! cases = {2.9, 2; -0.5, 0; -1, 2^64; NaN, 2^63; Inf, 2^63; -Inf, 2^63; 2^64, 2^63; ...
 %!          -2^64, 2^63; 2^53 + 2, 2^53 + 2; true, 1; single(7.5), 7; int8(-3), 2^64; ...
 %!          intmax("uint64"), 2^64; intmax("uint64") - 1022, 2^64; intmin("int64"), 2^63; ...
-%!          intmax("int64"), 2^63; intmax("uint32"), 2^32 - 1; int16(-1), 2^64};
+%!          intmax("int64"), 2^63; intmax("uint32"), 2^32 - 1; int16(-1), 2^64; ...
+%!          int32(-1), 2^64; intmin("int32"), 2^64 - 2^31; intmin("int16"), 2^64 - 2^15; intmin("int8"), 2^64};
 %! h = open_depth ();
 %! unwind_protect
 %!   got = zeros (1, rows (cases));

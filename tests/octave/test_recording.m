@@ -126,7 +126,9 @@
 %! other = rgbdOpen (struct ("depth_node", struct ()), 1);            # joins h's set
 %! rgbdRecord (other, busy);
 %! empty = rgbdOpen (struct ());
-%! played = rgbdOpen (bundled);
+%! played_file = fullfile (folder, "played.oni");   # a copy: a faulty refusal must not hit the build's
+%! copyfile (bundled, played_file);
+%! played = rgbdOpen (played_file);
 %! d = dir (folder);
 %! bad = {
 %!   {h, file},                                    "rgbd:fileExists"
@@ -134,13 +136,13 @@
 %!   {h, fullfile(folder, "no", "such", "x.oni")}, "rgbd:cannotWrite"
 %!   {h, folder},                                  "rgbd:cannotWrite"
 %!   {h, busy, struct("overwrite", 1)},            "rgbd:fileInUse"
-%!   {h, bundled, struct("overwrite", 1)}, "rgbd:fileInUse"
+%!   {h, played_file, struct("overwrite", 1)},     "rgbd:fileInUse"
 %!   {h, ""},                                      "rgbd:invalidArgument"
 %!   {h, ["a" char(0) "b.oni"]},                   "rgbd:invalidArgument"
 %!   {h, 42},                                      "rgbd:invalidArgument"
-%!   {h, "x.oni", 1},                              "rgbd:invalidOptions"
-%!   {h, "x.oni", struct("overwrit", 1)},          "rgbd:invalidOptions"
-%!   {h, "x.oni", struct("overwrite", "yes")},     "rgbd:invalidOptions"
+%!   {h, fullfile(folder, "x.oni"), 1},            "rgbd:invalidOptions"
+%!   {h, fullfile(folder, "x.oni"), struct("overwrit", 1)},      "rgbd:invalidOptions"
+%!   {h, fullfile(folder, "x.oni"), struct("overwrite", "yes")}, "rgbd:invalidOptions"
 %!   {h, [], struct()},                            "rgbd:tooManyInputs"
 %!   {other, fullfile(folder, "second.oni")},      "rgbd:alreadyRecording"
 %!   {empty, fullfile(folder, "none.oni")},        "rgbd:noMapNode"
@@ -166,6 +168,47 @@
 %! rgbdClose (h);
 %! rgbdClose (other);
 %! assert (frames_in (file), 3);
+
+## A recording that OpenNI cannot start gives rgbd:recordingFailed and leaves the earlier file as it
+## was, even with overwrite. The sensor is opened in a private prefix whose module list has the
+## simulated sensor but no recorder module.
+%!function prefix = prefix_without_recorder (folder)
+%!  listing = fullfile ("var", "lib", "ni");
+%!  from = fullfile (getenv ("OPEN_NI_INSTALL_PATH"), listing);
+%!  prefix = fullfile (folder, "no_recorder");
+%!  mkdir (fullfile (prefix, listing));
+%!  modules = strsplit (fileread (fullfile (from, "modules.xml")), "\n");
+%!  modules = modules(cellfun ("isempty", strfind (modules, "libnimRecorder")));
+%!  assert (any (! cellfun ("isempty", strfind (modules, "libRgbdSimSensor"))));
+%!  fid = fopen (fullfile (prefix, listing, "modules.xml"), "w");
+%!  fprintf (fid, "%s\n", modules{:});
+%!  fclose (fid);
+%!  copyfile (fullfile (from, "licenses.xml"), fullfile (prefix, listing));
+%!endfunction
+%!test
+%! file = fullfile (folder, "earlier.oni");
+%! fid = fopen (file, "w"); fprintf (fid, "an earlier take"); fclose (fid);
+%! install_path = getenv ("OPEN_NI_INSTALL_PATH");
+%! setenv ("OPEN_NI_INSTALL_PATH", prefix_without_recorder (folder));
+%! unwind_protect
+%!   h = rgbdOpen (cfg);
+%! unwind_protect_cleanup
+%!   setenv ("OPEN_NI_INSTALL_PATH", install_path);
+%! end_unwind_protect
+%! id = "";
+%! try
+%!   rgbdRecord (h, file, struct ("overwrite", 1));
+%! catch e
+%!   id = e.identifier;
+%! end
+%! assert (id, "rgbd:recordingFailed");
+%! fid = fopen (file);
+%! assert (fid >= 0, "the earlier file is gone");
+%! kept = fread (fid, Inf, "char=>char")'; fclose (fid);
+%! assert (kept, "an earlier take");
+%! assert_running (h);
+%! rgbdClose (h);
+
 %!warning id=rgbd:notRecording
 %! h = rgbdOpen (struct ("depth_node", struct ()));
 %! rgbdRecord (h, []);
@@ -216,6 +259,77 @@
 %! assert (isequal (rgb_back, rgb) && isequal (depth_back, depth));
 %! assert (recorded >= 10 / 30);        # 12 frames at 30 per second, paced
 %! assert (played >= 10 / 30);          # played at the recorded rate
+
+## An XML file that plays the recording file.
+%!function xml = xml_playing (file)
+%!  xml = [file ".xml"];
+%!  fid = fopen (xml, "w");
+%!  fprintf (fid, "<OpenNI><ProductionNodes><Recording file=\"%s\"/></ProductionNodes></OpenNI>\n", file);
+%!  fclose (fid);
+%!endfunction
+
+## Recordings without a depth node play alone while paced sensors are attached, by .oni and by
+## XML: no user generator pulls the sensor's live depth node into the playback, and every frame
+## comes in order, as fast as read and at the recorded rate.
+%!test
+%! setenv ("RGBD_SIM_PACING", "paced");
+%! unwind_protect
+%!   kinds = {struct("image_node", struct()), struct("ir_node", struct()), ...
+%!            struct("image_node", struct(), "ir_node", struct())};
+%!   for k = 1:numel (kinds)
+%!     file = fullfile (folder, sprintf ("no_depth_%d.oni", k));
+%!     h = rgbdOpen (kinds{k});
+%!     rgbdRecord (h, file);
+%!     for j = 1:10
+%!       sync_one (h);
+%!     end
+%!     rgbdClose (h);
+%!     for route = {file, xml_playing(file)}
+%!       for speed = [0 1]
+%!         p = rgbdOpen (route{1}, struct ("repeat", 0, "playback_speed", speed));
+%!         where = sprintf ("%s at speed %d", route{1}, speed);
+%!         assert ([p.has_depth_node p.has_user_node] == [0 0], where);
+%!         ids = [];
+%!         while (numel (ids) < 20 && rgbdSync (p, struct ("wait", "all")))
+%!           info = rgbdFrameInfo (p);
+%!           ids(end+1) = max ([info.image, info.ir].frame_id);
+%!         end
+%!         rgbdClose (p);
+%!         assert (isequal (diff (ids), ones (1, 9)), "%s: frames %s", where, mat2str (ids));
+%!       end
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   setenv ("RGBD_SIM_PACING", "fast");
+%! end_unwind_protect
+
+## Playback options of an XML file are honoured for the recordings it plays, and refused for a file
+## that plays none; a speed below what OpenNI's player honours (it waits at most 2 s for a frame:
+## 1/60 for a recording at 30 fps) is refused with the range in the message.
+%!test
+%! xml = rgbd_test_path ("recording");
+%! assert (frames_in (xml), 30);                    # repeat 0: 30 frames, then the end
+%! p = rgbdOpen (xml, struct ("playback_speed", 0));
+%! for k = 1:45
+%!   sync_one (p);                                  # repeats by default
+%! end
+%! rgbdClose (p);
+%! for route = {bundled, xml}
+%!   p = rgbdOpen (route{1}, struct ("playback_speed", 1 / 60));
+%!   rgbdClose (p);
+%!   for speed = [1e-100 1e-6 0.01 0.0166]
+%!     try
+%!       rgbdOpen (route{1}, struct ("playback_speed", speed));
+%!       error ("speed %g was accepted", speed);
+%!     catch e
+%!       assert (e.identifier, "rgbd:invalidOptions", e.message);
+%!       assert (! isempty (strfind (e.message, "from 0.01667 (1/60) up")), e.message);
+%!     end
+%!   end
+%! end
+%! fail ("rgbdOpen (rgbd_test_path ('sim_xml'), struct ('repeat', 0))", "plays none");
+%! p = rgbdOpen (rgbd_test_path ("sim_xml"), []);   # no options: a live sensor
+%! rgbdClose (p);
 
 ## Recording files that cannot be played, and options that are not playback options.
 %!function f = folder_named_oni (folder)

@@ -1,6 +1,7 @@
+% Counting sensors with a context of the function's own: the simulated sensor offers as many
+% colour streams as RGBD_SIM_SENSORS says.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## Counting sensors with a context of the function's own: the simulated sensor offers as many
-## colour streams as RGBD_SIM_SENSORS says.
 
 %!test
 %! for n = [0 1 3]

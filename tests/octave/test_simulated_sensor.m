@@ -1,14 +1,16 @@
+% rgbd_simulated_sensor: pointing OpenNI at the toolbox folder's simulated sensor from inside the
+% host, and back; the toolbox folder moved elsewhere, in an Octave started with no environment.
+
 % SPDX-License-Identifier: BSD-3-Clause
-## rgbd_simulated_sensor: pointing OpenNI at the toolbox folder's simulated sensor from inside the
-## host, and back; the toolbox folder moved elsewhere, in an Octave started with no environment.
 
 ## The folder the tests use: the build's toolbox folder, or an installed package's.
 %!function folder = toolbox_folder ()
 %!  folder = fileparts (which ("rgbd_simulated_sensor"));
 %!endfunction
 
-%!function restore_test_settings (install_path)
+%!function restore_test_settings (install_path, install_path_before)
 %!  setenv ("OPEN_NI_INSTALL_PATH", install_path);
+%!  setenv ("RGBD_OPEN_NI_INSTALL_PATH_BEFORE", install_path_before);
 %!  setenv ("RGBD_SIM_SENSORS", "1");
 %!  setenv ("RGBD_SIM_PACING", "fast");
 %!  setenv ("RGBD_SIM_FAULTS", "");
@@ -17,6 +19,7 @@
 ## Sensor counts, pacing and faults reach the sensor; 'off' gives back the previous prefix.
 %!test
 %! before = getenv ("OPEN_NI_INSTALL_PATH");
+%! before_launcher = getenv ("RGBD_OPEN_NI_INSTALL_PATH_BEFORE");
 %! unwind_protect
 %!   rgbd_simulated_sensor ("off");   # a test run before in this process may have turned it on
 %!   setenv ("OPEN_NI_INSTALL_PATH", "/where/the/system/had/it");
@@ -41,12 +44,13 @@
 %!   assert (getenv ("OPEN_NI_INSTALL_PATH"), "/where/the/system/had/it");
 %!   assert (getenv ("RGBD_SIM_FAULTS"), "");
 %! unwind_protect_cleanup
-%!   restore_test_settings (before);
+%!   restore_test_settings (before, before_launcher);
 %! end_unwind_protect
 
 ## Paced, as users meet it: consecutive syncs latch frames a frame time apart, each a new picture.
 %!test
 %! before = getenv ("OPEN_NI_INSTALL_PATH");
+%! before_launcher = getenv ("RGBD_OPEN_NI_INSTALL_PATH_BEFORE");
 %! unwind_protect
 %!   rgbd_simulated_sensor (1);
 %!   assert (getenv ("RGBD_SIM_PACING"), "paced");
@@ -63,7 +67,7 @@
 %!   assert (any (first(:) ~= later(:)), "the sphere did not move between paced frames");
 %!   assert (seconds > 2 / 30, "paced frames came faster than the frame rate");
 %! unwind_protect_cleanup
-%!   restore_test_settings (before);
+%!   restore_test_settings (before, before_launcher);
 %! end_unwind_protect
 
 %!error <sensor count must be a whole number> rgbd_simulated_sensor (9)
@@ -118,3 +122,28 @@
 %!   confirm_recursive_rmdir (false, "local");
 %!   if exist (work, "dir"), rmdir (work, "s"); end
 %! end_unwind_protect
+
+## 'off' goes back to what OpenNI used before the simulated sensor, also inside ./rgbd octave,
+## which points OpenNI at it before the session starts, and after "clear all". (From the source
+## tree only: an installed package has no launcher.)
+%!test
+%! launcher = fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "rgbd");
+%! if ! exist (launcher, "file") || isempty (getenv ("RGBD_SIM_PACING"))
+%!   return;
+%! end
+%! session = ["assert (rgbdSensorCount () == 1); rgbd_simulated_sensor ('off'); " ...
+%!            "printf ('off-gives [%s]\\n', getenv ('OPEN_NI_INSTALL_PATH')); " ...
+%!            "rgbd_simulated_sensor (2); clear all; rgbd_simulated_sensor ('off'); " ...
+%!            "printf ('off-gives [%s]\\n', getenv ('OPEN_NI_INSTALL_PATH'));"];
+%! for before = {"", "/the user's own/prefix"}
+%!   if isempty (before{1})
+%!     variable = "-u OPEN_NI_INSTALL_PATH";
+%!   else
+%!     variable = sprintf ("OPEN_NI_INSTALL_PATH=\"%s\"", before{1});
+%!   end
+%!   [status, out] = system (sprintf ("env -u RGBD_OPEN_NI_INSTALL_PATH_BEFORE %s RGBD_BUILD_DIR='%s' RGBD_SIM_PACING=fast '%s' octave --eval \"%s\" 2>&1", ...
+%!                                    variable, rgbd_test_path ("build"), launcher, session));
+%!   assert (status == 0, out);
+%!   gives = regexp (out, 'off-gives \[([^]]*)\]', "tokens");
+%!   assert (numel (gives) == 2 && all (strcmp ([gives{:}], before{1})), out);
+%! end

@@ -1,7 +1,8 @@
+% Text arguments: every function that takes text accepts a character vector and a string scalar
+% alike (MATLAB's string class; a stand-in class here) and refuses other text objects with
+% rgbd:invalidArgument. Error messages name their function once, as "function: what happened".
+
 % SPDX-License-Identifier: BSD-3-Clause
-## Text arguments: every function that takes text accepts a character vector and a string scalar
-## alike (MATLAB's string class; a stand-in class here) and refuses other text objects with
-## rgbd:invalidArgument. Error messages name their function once, as "function: what happened".
 
 %!shared stand_in
 %! stand_in = fullfile (fileparts (which ("rgbd_test_path")), "string_stand_in");
@@ -53,15 +54,17 @@
 ## The toolbox's own functions.
 %!test
 %! before = getenv ("OPEN_NI_INSTALL_PATH");
+%! before_launcher = getenv ("RGBD_OPEN_NI_INSTALL_PATH_BEFORE");
 %! unwind_protect
 %!   prefix = rgbd_simulated_sensor (2, string ("pacing"), string ("fast"), string ("faults"), string (""));
 %!   assert (getenv ("OPEN_NI_INSTALL_PATH"), prefix);
 %!   assert (rgbdSensorCount (), 2);
 %!   assert_error_id (@() rgbd_simulated_sensor (1, string ("pacing"), string ()), "rgbd:invalidArgument");
 %!   rgbd_simulated_sensor (string ("off"));
-%!   assert (getenv ("OPEN_NI_INSTALL_PATH"), before);
+%!   assert (! strcmp (getenv ("OPEN_NI_INSTALL_PATH"), prefix));
 %! unwind_protect_cleanup
 %!   setenv ("OPEN_NI_INSTALL_PATH", before);
+%!   setenv ("RGBD_OPEN_NI_INSTALL_PATH_BEFORE", before_launcher);
 %!   setenv ("RGBD_SIM_PACING", "fast");
 %!   rgbd_test_sensors (1);
 %! end_unwind_protect

@@ -33,9 +33,16 @@ echo "test_deb: $hardened of $plugins plug-ins compiled with the hardening flags
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 dpkg-deb -x "$deb" "$TMP/root"
+# The recording, the same on every architecture, is under /usr/share, not the architecture's tree.
+recordings_in_share() {
+  [ -n "$(find "$TMP/root/usr/share/octave/packages" -name sim_scene.oni)" ] &&
+    [ -z "$(find "$TMP/root/usr/lib" -name '*.oni')" ]
+}
+recordings_in_share || { find "$TMP/root" -name '*.oni'; echo "test_deb: the recording is not under /usr/share"; exit 1; }
+echo "test_deb: the recording is under /usr/share"
 export HOME="$TMP/home" TMPDIR="$TMP/tmp"
 mkdir -p "$HOME" "$TMPDIR"
-unset OPEN_NI_INSTALL_PATH RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
+unset OPEN_NI_INSTALL_PATH RGBD_OPEN_NI_INSTALL_PATH_BEFORE RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 cd "$TMP"
 octave-cli --no-history --no-init-file --quiet --eval "

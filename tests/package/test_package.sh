@@ -18,11 +18,36 @@ tarball="$(bash "$ROOT/packaging/make_dist.sh" "$BUILD" | tail -1 | cut -d' ' -f
 
 export HOME="$TMP/home" TMPDIR="$TMP/tmp"   # nothing of this test lands in the user's own files
 mkdir -p "$HOME" "$TMPDIR"
-unset OPEN_NI_INSTALL_PATH RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
+unset OPEN_NI_INSTALL_PATH RGBD_OPEN_NI_INSTALL_PATH_BEFORE RGBD_SIM_SENSORS RGBD_SIM_PACING RGBD_SIM_FAULTS
 cd "$TMP"
 lists="pkg prefix '$TMP/share' '$TMP/arch'; pkg local_list '$TMP/octave_packages'; pkg global_list '$TMP/octave_packages_global';"
+# A user's install shows no warnings (help texts that the doc cache cannot use, for example).
+octave-cli --no-history --no-init-file --quiet --eval "$lists pkg install -local '$tarball';" >"$TMP/install.log" 2>&1 ||
+  { cat "$TMP/install.log"; echo "test_package: pkg install failed"; exit 1; }
+if grep -q 'warning' "$TMP/install.log"; then
+  cat "$TMP/install.log"; echo "test_package: pkg install printed warnings"; exit 1
+fi
+# The package's metadata: a home page, the Debian package's maintainer, every build requirement of
+# the Debian package (its -dev packages and pkg-config), each also named in the README's package
+# and MATLAB sections.
+check_metadata() {
+  local description control readme requirement section
+  description="$(cat "$TMP"/share/rgbd-*/packinfo/DESCRIPTION)"
+  control="$ROOT/packaging/debian/control"
+  grep -qE '^Url: [a-z]+://' <<<"$description" || { echo "no Url"; return 1; }
+  [ "$(sed -nE 's/^Maintainer: //p' <<<"$description")" = "$(sed -nE 's/^Maintainer: //p' "$control")" ] ||
+    { echo "the maintainers of DESCRIPTION and debian/control differ"; return 1; }
+  for requirement in $(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$control" | grep -oE '(lib[a-z0-9+.-]+-dev|pkg-config)' | sort -u); do
+    grep -qE "^BuildRequires:.*\b$requirement\b" <<<"$description" || { echo "BuildRequires lacks $requirement"; return 1; }
+    for section in "Octave package" "MATLAB"; do
+      readme="$(sed -n "/^## $section\$/,/^## /p" "$ROOT/README.md")"
+      grep -qF "\`$requirement\`" <<<"$readme" || { echo "the README's $section section does not name $requirement"; return 1; }
+    done
+  done
+}
+check_metadata || { echo "test_package: the package's metadata is incomplete"; exit 1; }
+echo "test_package: DESCRIPTION and README name the home page, maintainer and build requirements"
 octave-cli --no-history --no-init-file --quiet --eval "$lists
-  pkg install -local '$tarball';
   [local_packages, global_packages] = pkg ('list');
   assert (numel (local_packages) == 1 && isempty (global_packages), 'not installed in the local list only');
   pkg load rgbd;
@@ -40,6 +65,20 @@ octave-cli --no-history --no-init-file --quiet --eval "$lists
   disp ('test_package: installed, loaded, simulated sensors counted, help and news shown');
 "
 
+# pkg unload gives OpenNI back what it used before the package's simulated sensor.
+for before in "" "/a user own/prefix"; do
+  octave-cli --no-history --no-init-file --quiet --eval "$lists
+    setenv ('OPEN_NI_INSTALL_PATH', '$before');
+    pkg load rgbd;
+    rgbd_simulated_sensor (2);
+    pkg unload rgbd;
+    assert (strcmp (getenv ('OPEN_NI_INSTALL_PATH'), '$before'), ...
+            'after pkg unload OPEN_NI_INSTALL_PATH is %s', getenv ('OPEN_NI_INSTALL_PATH'));
+    assert (isempty (getenv ('RGBD_SIM_SENSORS')));
+  " || { echo "test_package: pkg unload left OpenNI at the package's simulated sensor"; exit 1; }
+done
+echo "test_package: pkg unload gives OpenNI back what it used before"
+
 # pkg test reports its own totals; every file's tests must pass, and the behaviour tests run too.
 # The simulated sensor runs in fast pacing here, as in the source tree's test run, so that no result
 # depends on this machine's load; the tests that are about pacing choose it themselves.
@@ -55,9 +94,27 @@ echo "test_package: pkg test rgbd: ${passed:-?} passed, ${failed:-?} failed ($se
 [ -n "$passed" ] && [ "$failed" = 0 ] && [ "$passed" -gt "$sensor_free" ] ||
   { cat "$log"; grep -B3 -A25 '^!!!!! ' "$TMP/fntests.log" || true; exit 1; }
 
-# The demo as "demo" runs it, on the package's own recording, without a display.
+# The demo as "demo" runs it, on the package's own recording, without a display; then as a second
+# user of the same temp folder (a real one, when this runs as root), whom the first run must not
+# stand in the way of. Each run writes into a folder of its own, which it prints.
+demo_pictures() {  # LOG: the PNG files in the folder the demo printed
+  local folder
+  folder="$(sed -nE 's/^rgbd_demo: .* pictures in (.*)$/\1/p' "$1" | tail -1)"
+  [ -n "$folder" ] && find "$folder" -name '*.png' -size +1k | wc -l
+}
+chmod 1777 "$TMPDIR"
 octave-cli --no-history --no-init-file --quiet --eval "$lists pkg load rgbd; demo rgbd_demo" >"$TMP/demo.log" 2>&1 ||
   { cat "$TMP/demo.log"; exit 1; }
-pictures="$(find "$TMPDIR/rgbd_demo" -name '*.png' -size +1k | wc -l)"
-[ "$pictures" -eq 5 ] || { cat "$TMP/demo.log"; echo "test_package: demo rgbd_demo wrote $pictures pictures, not 5"; exit 1; }
+pictures="$(demo_pictures "$TMP/demo.log")"
+[ "$pictures" = 5 ] || { cat "$TMP/demo.log"; echo "test_package: demo rgbd_demo wrote ${pictures:-no} pictures, not 5"; exit 1; }
 echo "test_package: demo rgbd_demo wrote $pictures pictures"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod go+rX "$TMP" && mkdir -p "$TMP/home2" && chown 65534:65534 "$TMP/home2"
+  (cd "$TMP/home2" && env -i PATH=/usr/bin:/bin HOME="$TMP/home2" TMPDIR="$TMPDIR" USER=nobody \
+     setpriv --reuid=65534 --regid=65534 --clear-groups \
+     octave-cli --no-history --no-init-file --quiet --eval "$lists pkg load rgbd; demo rgbd_demo") >"$TMP/demo2.log" 2>&1 ||
+    { cat "$TMP/demo2.log"; echo "test_package: demo rgbd_demo failed for a second user"; exit 1; }
+  pictures="$(demo_pictures "$TMP/demo2.log")"
+  [ "$pictures" = 5 ] || { cat "$TMP/demo2.log"; echo "test_package: a second user's demo wrote ${pictures:-no} pictures"; exit 1; }
+  echo "test_package: a second user's demo rgbd_demo wrote $pictures pictures"
+fi

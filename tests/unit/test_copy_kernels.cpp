@@ -18,10 +18,12 @@ struct frame_size {
     std::size_t width, height;
 };
 
-// Full-tile sizes, ragged edges on either side, single rows and columns, empty maps.
-const frame_size kSizes[] = {{640, 480}, {320, 240}, {1280, 1024}, {1, 1},   {1, 37},
-                             {37, 1},    {17, 13},   {641, 479},   {15, 31}, {16, 32},
-                             {33, 47},   {0, 0},     {0, 5},       {5, 0}};
+// Full-tile sizes, ragged edges on either side, single rows and columns, empty maps, and frames a
+// little taller or wider than the prefetch distance and the column blocks.
+const frame_size kSizes[] = {{640, 480}, {320, 240}, {1280, 1024}, {1, 1},    {1, 37},
+                             {37, 1},    {17, 13},   {641, 479},   {15, 31},  {16, 32},
+                             {33, 47},   {0, 0},     {0, 5},       {5, 0},    {100, 70},
+                             {48, 97},   {17, 200},  {1000, 2},    {2, 1000}, {129, 65}};
 
 // A source map at the very end of a readable region, with an inaccessible
 // page right after it, so a read past the last sample faults.

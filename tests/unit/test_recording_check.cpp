@@ -92,6 +92,12 @@ const std::vector<Damage>& damages() {
       {"node ID above the largest",
        [](Bytes& b, auto& r) { put32(b, first(r, kNewData).offset + 8, 77); return first(r, kNewData).offset + 8; },
        "node ID 77"},
+      {"node ID one above the largest",
+       [](Bytes& b, auto& r) {
+         put32(b, first(r, kNewData).offset + 8, get32(b, 20) + 1);
+         return first(r, kNewData).offset + 8;
+       },
+       "is above the header's largest node ID"},
       // The adversarial run's first fault: a frame record claiming 2 GB of fields.
       {"fields size 0x7fffffff",
        [](Bytes& b, auto& r) {
@@ -101,6 +107,18 @@ const std::vector<Damage>& damages() {
        "fields size 2147483647"},
       {"fields size below the header",
        [](Bytes& b, auto& r) { put32(b, r[2].offset + 12, 4); return r[2].offset + 12; }, "fields size 4"},
+      {"fields size one below the header",
+       [](Bytes& b, auto& r) { put32(b, r[2].offset + 12, 27); return r[2].offset + 12; }, "fields size 27"},
+      // The record keeps its size: one byte moves from the frame's fields to its payload, so the
+      // fields end one byte before the frame number does.
+      {"frame fields one byte short",
+       [](Bytes& b, auto& r) {
+         const Record& data = first(r, kNewData);
+         put32(b, data.offset + 12, data.fields - 1);
+         put32(b, data.offset + 16, data.payload + 1);
+         return data.offset + 28;
+       },
+       "fields end before the time stamp and frame number"},
       {"fields and payload wrap 32 bits",
        [](Bytes& b, auto& r) {
          put32(b, first(r, kNewData).offset + 16, 0xFFFFFFF0u);
@@ -211,6 +229,42 @@ TEST(RecordingCheck, RefusesEachDamageNamingItsOffset) {
     EXPECT_NE(std::strstr(c.message, d.fault), nullptr) << d.name << ": " << c.message;
     EXPECT_NE(std::strstr(c.message, ("at byte " + std::to_string(offset)).c_str()), nullptr) << c.message;
   }
+}
+
+// A recording of one node with a name of the given length: file header, node added, node ready, end.
+Bytes recording_with_node_name(std::size_t name_length) {
+  Bytes b(24, 0);
+  std::memcpy(&b[0], "NI10", 4);
+  b[4] = 1;  // format version 1.0.1.0
+  b[6] = 1;
+  put32(b, 20, 1);  // largest node ID
+  const auto add_record = [&b](std::uint32_t type, const Bytes& fields) {
+    const std::size_t at = b.size();
+    b.resize(at + 28, 0);
+    put32(b, at, 0x0052494E);  // "NIR\0"
+    put32(b, at + 4, type);
+    put32(b, at + 8, type == kEnd ? 0xFFFFFFFFu : 1);
+    put32(b, at + 12, static_cast<std::uint32_t>(28 + fields.size()));
+    b.insert(b.end(), fields.begin(), fields.end());
+  };
+  Bytes node(4 + name_length + 1 + 4 + 4 + 4 + 8 + 8 + 8, 0);
+  put32(node, 0, static_cast<std::uint32_t>(name_length + 1));
+  std::memset(&node[4], 'D', name_length);
+  put32(node, 4 + name_length + 1, 2);  // a depth node; codec, frames, time stamps, seek table 0
+  add_record(kNodeAdded, node);
+  add_record(kStateReady, {});
+  add_record(kEnd, {});
+  return b;
+}
+
+// The player copies a node name into a buffer of 80 bytes, its terminator included.
+TEST(RecordingCheck, TakesNodeNamesThatFitThePlayersBuffer) {
+  EXPECT_TRUE(check(recording_with_node_name(1)).ok) << check(recording_with_node_name(1)).message;
+  EXPECT_TRUE(check(recording_with_node_name(79)).ok) << check(recording_with_node_name(79)).message;
+  const FileCheck longer = check(recording_with_node_name(80));
+  EXPECT_FALSE(longer.ok);
+  EXPECT_EQ(longer.offset, 24u + 28u);
+  EXPECT_NE(std::strstr(longer.message, "longer than 79 characters"), nullptr) << longer.message;
 }
 
 // Inputs that made OpenNI's player crash in fuzz runs, each written as a change to a seed recording:

@@ -1,7 +1,8 @@
-% Stand-in for MATLAB's string class in Octave tests: a scalar text object that char() converts.
-
-% SPDX-License-Identifier: BSD-3-Clause
 classdef string
+  % Stand-in for MATLAB's string class in Octave tests: a scalar text object
+  % that char() converts.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   properties (Access = private)
     text = '';
     missing = true;
