@@ -8,9 +8,9 @@ function files = rgbd_build (out_dir, dry_run, host)
   %   rgbd_build(out_dir, true, host)   the same for host 'matlab' or 'octave' (default: this one)
   %   files = rgbd_build(...)      the folder's files, as paths relative to it
   %
-  %   In MATLAB it makes the MEX files (.mexa64) with mex -R2017b; in Octave (.mex) with Octave's
-  %   mex. Both lay out the folder that the CMake build makes:
-  %       the MEX files and their runtime library librgbd_runtime.so (found through the rpath
+  %   In MATLAB it makes the MEX files (.mexa64) with mex -R2017b; in Octave native Octave
+  %   functions (.oct) with mkoctfile. Both lay out the folder that the CMake build makes:
+  %       the plug-ins and their runtime library librgbd_runtime.so (found through the rpath
   %       $ORIGIN), the help texts, Contents.m, rgbd_sample_recording with the recording in data/,
   %       rgbd_simulated_sensor with the simulated sensor's OpenNI prefix in simulated_sensor/,
   %       the demo, the examples and resources/functionSignatures.json.
@@ -33,7 +33,7 @@ function files = rgbd_build (out_dir, dry_run, host)
   openni_include = '/usr/include/ni';
   is_octave = strcmp (host, 'octave');
   if is_octave
-    mex_suffix = 'mex';
+    mex_suffix = 'oct';
   elseif ~ exist ('OCTAVE_VERSION', 'builtin')
     mex_suffix = mexext ();
   else
@@ -66,13 +66,19 @@ function files = rgbd_build (out_dir, dry_run, host)
                        ' -o ' shell_quote(fullfile (out_dir, files{end})) ...
                        ' -lOpenNI -ltinyxml -Wl,-z,nodelete -Wl,-Bsymbolic']);
 
-  % The plug-ins: each with the shared host glue and kernels, linked to the runtime library.
-  % Octave's mex cannot take paths with spaces: it is given space-free links to both folders.
+  % The plug-ins: each with the shared host layer and kernels, linked to the runtime library.
+  % Octave's mkoctfile cannot take paths with spaces: it is given space-free links to both folders.
   [mex_root, mex_out, remove_links] = mex_paths (dry_run, is_octave, root, out_dir);
   mex_common = fullfile (mex_root, 'Source', 'common');
   % The shared sources are compiled once; each plug-in links the objects it uses.
   shared = dir (fullfile (common, '*.cpp'));
-  shared_names = setdiff ({shared.name}, runtime_names);
+  % The host layer's back end is Octave's own API in Octave and the C MEX API in MATLAB.
+  if is_octave
+    other_back_end = {'host_mex.cpp', 'mex_glue.cpp'};
+  else
+    other_back_end = {'host_oct.cpp', 'mex_glue.cpp'};
+  end
+  shared_names = setdiff ({shared.name}, [runtime_names, other_back_end]);
   objects_dir = [tempname() '_objects'];
   run_step (dry_run, @() make_folder (objects_dir), ['mkdir -p ' shell_quote(objects_dir)]);
   remove_objects = onCleanup (@() remove_folder (dry_run, objects_dir));
@@ -83,7 +89,7 @@ function files = rgbd_build (out_dir, dry_run, host)
     args = [mex_flags(is_octave, mex_common, openni_include), {'-c'}, ...
             object_flags(is_octave, objects_dir, shared_objects{k}), ...
             {fullfile(mex_common, shared_names{k})}];
-    run_step (dry_run, @() build_mex (is_octave, args), ['mex ' quote_all(args)]);
+    run_step (dry_run, @() build_mex (is_octave, args), [build_tool(is_octave) ' ' quote_all(args)]);
   end
   plugins = dir (fullfile (source, 'rgbd*'));
   for k = 1:numel (plugins)
@@ -94,7 +100,7 @@ function files = rgbd_build (out_dir, dry_run, host)
     args = [mex_flags(is_octave, mex_common, openni_include), ...
             output_flags(is_octave, mex_out, name), {main}, shared_objects, ...
             {['-L' mex_out], '-lrgbd_runtime', '-lOpenNI'}];
-    run_step (dry_run, @() build_mex (is_octave, args), ['mex ' quote_all(args)]);
+    run_step (dry_run, @() build_mex (is_octave, args), [build_tool(is_octave) ' ' quote_all(args)]);
     help_text = fullfile (source, name, [name '.m']);
     if exist (help_text, 'file')
       files = [files, copy_file(dry_run, help_text, out_dir, [name '.m'])];
@@ -163,7 +169,7 @@ function flags = mex_flags (is_octave, common, openni_include)
   defines = {['-I' common], ['-I' openni_include]};
   if is_octave
     % The rpath goes through two shells on its way to the linker.
-    flags = [{'-DRGBD_HOST_OCTAVE'}, defines, {'-Wl,-rpath,\\\$ORIGIN'}];
+    flags = [{'-DRGBD_HOST_OCT'}, defines, {'-Wl,-rpath,\\\$ORIGIN'}];
   else
     % OpenNI's headers pick the platform from GNU macros: gnu++17.
     flags = [{'-R2017b', '-DRGBD_HOST_MATLAB'}, defines, ...
@@ -188,7 +194,7 @@ end
 
 function flags = output_flags (is_octave, out_dir, name)
   if is_octave
-    flags = {'-o', fullfile(out_dir, [name '.mex'])};
+    flags = {'-o', fullfile(out_dir, [name '.oct'])};
   else
     flags = {'-outdir', out_dir, '-output', name};
   end
@@ -214,14 +220,20 @@ function delete_links (links)
   end
 end
 
-% Octave's mex takes the compiler's flags from the environment.
+function tool = build_tool (is_octave)
+  if is_octave, tool = 'mkoctfile'; else, tool = 'mex'; end
+end
+
+% Octave's mkoctfile takes the compiler's flags from the environment.
 function build_mex (is_octave, args)
   if is_octave
     saved = getenv ('CXXFLAGS');
     setenv ('CXXFLAGS', '-std=gnu++17 -O2 -g -fPIC -fvisibility=hidden -fvisibility-inlines-hidden');
     restore = onCleanup (@() setenv ('CXXFLAGS', saved));
+    mkoctfile (args{:});
+  else
+    mex (args{:});
   end
-  mex (args{:});
 end
 
 function copied = copy_file (dry_run, source, out_dir, relative)

@@ -111,7 +111,7 @@ class Value {
  public:
   Value() = default;
   explicit Value(ValueStorage value) : value_(std::move(value)) {}
-  ValueStorage& native() { return value_; }
+  ValueStorage& native() { return value_; }  // the back end's own value, for the back ends
 
  private:
   ValueStorage value_{};

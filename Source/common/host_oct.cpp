@@ -185,6 +185,31 @@ Arg Arg::field(const char* name, std::size_t index) const {
   return Arg(map.contents(name)(static_cast<octave_idx_type>(index)));
 }
 
+namespace {
+
+// Where the names of the last several-field lookup sit in a struct's field list. Structs made
+// alike share one field list (a sensor handle passed from call to call keeps the one rgbdOpen made
+// it with), so the names are looked up once per field list, not once per call.
+struct FieldPositions {
+  const char* const* names = nullptr;
+  int count = 0;
+  octave_fields keys;
+  std::vector<octave_idx_type> positions;
+} last_lookup;
+
+const std::vector<octave_idx_type>& positions_of(const octave_fields& keys, const char* const* names, int count) {
+  if (last_lookup.names != names || last_lookup.count != count || !last_lookup.keys.is_same(keys)) {
+    last_lookup.positions.resize(count);
+    for (int i = 0; i < count; ++i) last_lookup.positions[i] = keys.getfield(names[i]);
+    last_lookup.names = names;
+    last_lookup.count = count;
+    last_lookup.keys = keys;
+  }
+  return last_lookup.positions;
+}
+
+}  // namespace
+
 // The struct's map is taken once for all the names: one copy of its field list, not one per name.
 int Arg::fields(const char* const* names, int count, Arg* out) const {
   int missing = -1;
@@ -194,9 +219,9 @@ int Arg::fields(const char* const* names, int count, Arg* out) const {
   }
   if (value_.numel() == 1) {
     const octave_scalar_map map = value_.scalar_map_value();
-    const octave_fields keys = map.keys();
+    const std::vector<octave_idx_type>& positions = positions_of(map.keys(), names, count);
     for (int i = 0; i < count; ++i) {
-      const octave_idx_type k = keys.getfield(names[i]);
+      const octave_idx_type k = positions[i];
       out[i] = k >= 0 ? Arg(map.contents(k)) : Arg();
       if (k < 0 && missing < 0) missing = i;
     }

@@ -25,8 +25,8 @@ check() {  # check NAME COMMAND...: runs the command, counts and reports the res
 }
 
 files_of() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
-# The same list whatever the host: MEX files as NAME.<mex>.
-host_neutral() { sed -E 's/\.(mex|mexa64)$/.<mex>/' | LC_ALL=C sort -u; }
+# The same list whatever the host: plug-ins (.oct, .mex, .mexa64) as NAME.<mex>.
+host_neutral() { sed -E 's/\.(oct|mex|mexa64)$/.<mex>/' | LC_ALL=C sort -u; }
 same_lists() { diff <(printf '%s\n' "$1") <(printf '%s\n' "$2"); }
 
 built="$(files_of "$FOLDER")"
@@ -184,8 +184,48 @@ matlab_mex_link_lines() {
 }
 check "MATLAB MEX files go into the folder with the rpath \$ORIGIN" matlab_mex_link_lines
 
+# The CMake MATLAB build on a machine without Octave, GoogleTest or Google Benchmark: CMake finds no
+# Octave tool (a PATH of every system program but Octave's, the system folders ignored), configures,
+# says what it skips, and its dry-run build compiles every plug-in for MATLAB and none for Octave.
+# (No space in this folder: CMake cannot run a compiler found through a path with one.)
+no_octave_bin="$TMP/no_octave/bin"
+mkdir -p "$no_octave_bin"
+for program in /usr/bin/*; do
+  case "$(basename "$program")" in mkoctfile* | octave*) ;; *) ln -s "$program" "$no_octave_bin/" ;; esac
+done
+no_octave_build="$TMP/no_octave/build"
+configure_without_octave() {
+  env PATH="$no_octave_bin" cmake -S "$ROOT" -B "$no_octave_build" -DMatlab_ROOT_DIR="$stub" \
+    "-DCMAKE_IGNORE_PATH=/usr/bin;/bin;/usr/sbin;/sbin;/usr/local/bin" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+}
+no_octave_out="$(configure_without_octave 2>&1)"
+check "the CMake MATLAB build configures without Octave, GoogleTest and Google Benchmark" \
+  test -f "$no_octave_build/Makefile"
+says_what_it_skips() {
+  grep -q 'Octave: mkoctfile not found; the Octave plug-ins .* are skipped' <<<"$no_octave_out" &&
+    grep -q 'GoogleTest: not found; the C++ unit tests are skipped' <<<"$no_octave_out" &&
+    grep -q 'Google Benchmark: not found; the benchmarks are skipped' <<<"$no_octave_out" &&
+    grep -q 'MATLAB: .*; MATLAB MEX files are built' <<<"$no_octave_out" || { printf '%s\n' "$no_octave_out"; return 1; }
+}
+check "configured without Octave, it says what it skips" says_what_it_skips
+check "the CMake MATLAB build without Octave lists the same folder" \
+  same_lists "$(printf '%s\n' "$built" | host_neutral)" \
+  "$(LC_ALL=C sort "$no_octave_build/rgbd_folder_files.txt" 2>/dev/null | host_neutral)"
+# make -n stops at files that other targets would have made (-k goes on): every other stop is a fault.
+dry_run_without_octave() {
+  local out plugins
+  out="$(env PATH="$no_octave_bin" cmake --build "$no_octave_build" -- -n -k 2>&1)"
+  plugins="$(ls "$ROOT"/Source/rgbd*/rgbd*.cpp | wc -l)"
+  [ "$(grep -c -- '-DRGBD_HOST_MATLAB .*-c .*/Source/common/host_mex\.cpp$' <<<"$out")" -eq "$plugins" ] &&
+    ! grep -q -- 'RGBD_HOST_OCT\|host_oct\.cpp\|\.oct\b\|mkoctfile' <<<"$out" &&
+    ! grep -- '\*\*\*' <<<"$out" | grep -v 'No rule to make target\|Error [0-9]\|not remade' ||
+    { printf '%s\n' "$out" | grep -- '\*\*\*\|error' | head -20; return 1; }
+}
+check "its dry-run build compiles every plug-in for MATLAB and none for Octave" dry_run_without_octave
+
 # rgbd_build.m: MATLAB's commands as a dry run (paths with a space quoted), then a real build with
-# Octave's mex into a path with a space.
+# Octave's mkoctfile (.oct files) into a path with a space.
 run_build_script() {  # OUT_DIR DRY_RUN HOST
   (cd "$TMP" && octave-cli --no-history --no-init-file --quiet --path "$ROOT/packaging" \
      --eval "rgbd_build('$1', $2, '$3')")
@@ -203,7 +243,7 @@ dry_run_commands() {
 check "the dry run builds nothing, names MATLAB's MEX files and quotes its paths" dry_run_commands
 
 octave_dir="$TMP/built by script/rgbd"
-check "rgbd_build.m builds with Octave's mex" run_build_script "$octave_dir" false octave
+check "rgbd_build.m builds with Octave's mkoctfile" run_build_script "$octave_dir" false octave
 check "rgbd_build.m's folder holds the same files" same_lists "$built" "$(files_of "$octave_dir")"
 check "rpaths in rgbd_build.m's folder are \$ORIGIN only" rpaths_only_origin "$octave_dir"
 moved_dir="$TMP/moved again/rgbd"

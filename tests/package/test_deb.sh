@@ -14,11 +14,21 @@ deb="$(bash "$ROOT/packaging/make_deb.sh" "$BUILD" | tail -1)"
 echo "test_deb: built $(basename "$deb")"
 changes="$(ls "$(dirname "$deb")"/octave-rgbd_*.changes)"
 lintian_log="$(dirname "$deb")/lintian.log"
-lintian "$changes" >"$lintian_log" 2>&1 || true
+lintian -I "$changes" >"$lintian_log" 2>&1 || true
 errors="$(grep -c '^E: ' "$lintian_log" || true)"
 warnings="$(grep -c '^W: ' "$lintian_log" || true)"
 echo "test_deb: lintian: $errors errors, $warnings warnings"
 [ "$errors" -eq 0 ] || { cat "$lintian_log"; exit 1; }
+# The distribution's hardening flags reach every plug-in: compiled with -D_FORTIFY_SOURCE=2 at -O2,
+# linked with -z now, and lintian (informational tags included) finds nothing to say about them.
+build_log="$(dirname "$deb")/build.log"
+plugins="$(grep -c -- '-DRGBD_HOST_OCT rgbd[A-Za-z]*/rgbd[A-Za-z]*\.cpp ' "$build_log" || true)"
+hardened="$(grep -- '-DRGBD_HOST_OCT rgbd[A-Za-z]*/rgbd[A-Za-z]*\.cpp ' "$build_log" |
+            grep -- '-D_FORTIFY_SOURCE=2' | grep -c -- '-O2' || true)"
+linked="$(grep -E -- '-o rgbd[A-Za-z]*\.oct .*-Wl,-z,now' "$build_log" | grep -c '^g++' || true)"
+echo "test_deb: $hardened of $plugins plug-ins compiled with the hardening flags, $linked linked with -z now"
+[ "$plugins" -gt 0 ] && [ "$hardened" -eq "$plugins" ] && [ "$linked" -eq "$plugins" ] &&
+  ! grep -q '^I: .*hardening' "$lintian_log" || { grep hardening "$lintian_log"; exit 1; }
 
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
@@ -43,6 +53,7 @@ octave-cli --no-history --no-init-file --quiet --eval "
   pkg load rgbd;
   where = which ('rgbdSensorCount');
   assert (strncmp (where, '$TMP/root/', numel ('$TMP/root/')), 'rgbdSensorCount comes from %s', where);
+  assert (! isempty (regexp (which ('rgbdColor'), '\.oct\$')), 'rgbdColor is not an .oct file: %s', which ('rgbdColor'));
   rgbd_simulated_sensor (3);
   n = rgbdSensorCount ();
   assert (n == 3, 'rgbdSensorCount gives %d, not 3', n);

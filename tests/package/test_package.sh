@@ -53,6 +53,7 @@ octave-cli --no-history --no-init-file --quiet --eval "$lists
   pkg load rgbd;
   where = which ('rgbdSensorCount');
   assert (strncmp (where, '$TMP', numel ('$TMP')), 'rgbdSensorCount comes from %s', where);
+  assert (! isempty (regexp (which ('rgbdColor'), '\.oct\$')), 'rgbdColor is not an .oct file: %s', which ('rgbdColor'));
   rgbd_simulated_sensor (2);
   assert (rgbdSensorCount () == 2, 'rgbdSensorCount gives %d, not 2', rgbdSensorCount ());
   text = evalc ('help rgbdOpen');
