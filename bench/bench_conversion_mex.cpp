@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "mex_glue.hpp"
+#include "host.hpp"
 #include "per_call_conversion.hpp"
 #include "sensor_handle.hpp"
 
@@ -29,18 +29,31 @@ using namespace rgbd;
 
 namespace {
 
-constexpr const char* kFunction = "rgbd_bench_conversion";
-
-XnNodeHandle depth_node_of(const mxArray* handle) {
-  const DecodedHandle decoded = decode_live_handle(kFunction, handle);
+XnNodeHandle depth_node_of(const host::Arg& handle) {
+  const DecodedHandle decoded = decode_live_handle(handle);
   const XnNodeHandle node = node_of(decoded.objects.depth);
   if (node == nullptr) throw Error("rgbd:invalidArgument", "the handle has no depth node.");
   return node;
 }
 
-std::size_t rows_of(const mxArray* a) { return mxGetM(a); }
-std::size_t points_of_depth(const mxArray* depth) { return mxGetM(depth) * mxGetN(depth); }
-std::size_t points_of_planes(const mxArray* xyz) { return mxGetNumberOfElements(xyz) / 3; }
+// The maps are read in place: a depth map must be uint16 and a point map single, of any size.
+const std::uint16_t* depth_data(const host::Arg& depth) {
+  if (depth.type() != host::Type::kUint16 || depth.empty()) {
+    throw Error("rgbd:invalidArgument", "the depth map must be a non-empty uint16 array.");
+  }
+  return static_cast<const std::uint16_t*>(depth.data());
+}
+const float* planes_data(const host::Arg& xyz) {
+  if (xyz.type() != host::Type::kSingle || xyz.numel() < 3) {
+    throw Error("rgbd:invalidArgument", "the points must be a single array of three planes.");
+  }
+  return static_cast<const float*>(xyz.data());
+}
+
+std::size_t points_of_depth(const host::Arg& depth) { return depth.numel(); }
+std::size_t points_of_planes(const host::Arg& xyz) { return xyz.numel() / 3; }
+
+int reps_of(const host::Arg& reps) { return truncate_to_int32(require_real_scalar(reps, "the repetitions")); }
 
 template <class Convert>
 double fastest_seconds(int reps, Convert&& convert) {
@@ -70,62 +83,70 @@ void size_bare_arrays(std::size_t n) {
   bare_output = bare_input + kBarePoints;
 }
 
-mxArray* planes_like(const mxArray* map, mxClassID type) {
-  const mwSize dims[3] = {static_cast<mwSize>(mxGetM(map)), static_cast<mwSize>(mxGetN(map) / (type == mxSINGLE_CLASS ? 1 : 3)), 3};
-  return mxCreateNumericArray(3, dims, type, mxREAL);
+// Three planes of the map's rows and columns (a point map's columns hold its three planes), zero-filled
+// as the per-call conversion leaves them when OpenNI refuses it.
+template <class T>
+host::Numeric<T> planes_like(const host::Arg& map, bool map_is_planes) {
+  return host::numeric<T>({map.rows(), map.columns() / (map_is_planes ? 3 : 1), 3}, false);
+}
+
+host::Value zero_filled(const host::Arg& class_name, const host::Arg& dims_array) {
+  if (dims_array.type() != host::Type::kDouble) throw Error("rgbd:invalidArgument", "the sizes must be a double vector.");
+  const double* given = static_cast<const double*>(dims_array.data());
+  const std::vector<std::size_t> dims(given, given + dims_array.numel());
+  std::string name;
+  read_text(class_name, name);
+  if (name == "single") return host::numeric<float>(dims, false).value;
+  return host::numeric<std::uint16_t>(dims, false).value;
 }
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  run_plugin([&] {
-    require_arg_count(kFunction, nrhs, 1, 4);
-    (void)nlhs;
-    char mode_text[32] = {0};
-    if (!mxIsChar(prhs[0]) || mxGetString(prhs[0], mode_text, sizeof mode_text) != 0) {
-      throw Error("rgbd:invalidArgument", "the first argument names the mode.");
-    }
-    const std::string mode = mode_text;
-    if (mode == "minor_faults") {
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      plhs[0] = mxCreateDoubleScalar(static_cast<double>(usage.ru_minflt));
-    } else if (mode == "floor" && nrhs == 3) {
-      char class_name[16] = {0};
-      mxGetString(prhs[1], class_name, sizeof class_name);
-      const mxClassID type = std::string(class_name) == "single" ? mxSINGLE_CLASS : mxUINT16_CLASS;
-      std::vector<mwSize> dims(mxGetNumberOfElements(prhs[2]));
-      for (std::size_t k = 0; k < dims.size(); ++k) dims[k] = static_cast<mwSize>(mxGetPr(prhs[2])[k]);
-      plhs[0] = mxCreateNumericArray(dims.size(), dims.data(), type, mxREAL);
-    } else if (mode == "openni_xyz" && nrhs == 4) {
-      const XnNodeHandle node = depth_node_of(prhs[1]);
-      const std::size_t n = points_of_depth(prhs[2]);
-      size_bare_arrays(n);
-      fill_projective_from_depth(static_cast<const std::uint16_t*>(mxGetData(prhs[2])), rows_of(prhs[2]), n / rows_of(prhs[2]),
-                                 bare_input);
-      plhs[0] = mxCreateDoubleScalar(fastest_seconds(static_cast<int>(mxGetScalar(prhs[3])), [&] {
-        xnConvertProjectiveToRealWorld(node, static_cast<XnUInt32>(n), bare_input, bare_output);
-      }));
-    } else if (mode == "openni_uvz" && nrhs == 4) {
-      const XnNodeHandle node = depth_node_of(prhs[1]);
-      const std::size_t n = points_of_planes(prhs[2]);
-      size_bare_arrays(n);
-      fill_points_from_planes(static_cast<const float*>(mxGetData(prhs[2])), n, bare_input);
-      plhs[0] = mxCreateDoubleScalar(fastest_seconds(static_cast<int>(mxGetScalar(prhs[3])), [&] {
-        xnConvertRealWorldToProjective(node, static_cast<XnUInt32>(n), bare_input, bare_output);
-      }));
-    } else if (mode == "per_call_xyz" && nrhs == 3) {
-      const XnNodeHandle node = depth_node_of(prhs[1]);
-      plhs[0] = planes_like(prhs[2], mxSINGLE_CLASS);
-      per_call::depth_to_real_world(node, static_cast<const std::uint16_t*>(mxGetData(prhs[2])), rows_of(prhs[2]),
-                                    points_of_depth(prhs[2]), static_cast<float*>(mxGetData(plhs[0])));
-    } else if (mode == "per_call_uvz" && nrhs == 3) {
-      const XnNodeHandle node = depth_node_of(prhs[1]);
-      plhs[0] = planes_like(prhs[2], mxUINT16_CLASS);
-      per_call::real_world_to_projective(node, static_cast<const float*>(mxGetData(prhs[2])), points_of_planes(prhs[2]),
-                                         static_cast<std::uint16_t*>(mxGetData(plhs[0])));
-    } else {
-      throw Error("rgbd:invalidArgument", "unknown mode or wrong number of arguments.");
-    }
-  });
+RGBD_PLUGIN(rgbd_bench_conversion) {
+  call.require_args(1, 4);
+  const std::string mode = require_text(call.arg(0), "the mode");
+  const int nargin = call.nargin();
+  if (mode == "minor_faults") {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    call.set_output(0, host::scalar(static_cast<double>(usage.ru_minflt)));
+  } else if (mode == "floor" && nargin == 3) {
+    call.set_output(0, zero_filled(call.arg(1), call.arg(2)));
+  } else if (mode == "openni_xyz" && nargin == 4) {
+    const XnNodeHandle node = depth_node_of(call.arg(1));
+    const host::Arg depth = call.arg(2);
+    const std::uint16_t* data = depth_data(depth);
+    const std::size_t n = points_of_depth(depth);
+    size_bare_arrays(n);
+    fill_projective_from_depth(data, depth.rows(), n / depth.rows(), bare_input);
+    call.set_output(0, host::scalar(fastest_seconds(reps_of(call.arg(3)), [&] {
+                      xnConvertProjectiveToRealWorld(node, static_cast<XnUInt32>(n), bare_input, bare_output);
+                    })));
+  } else if (mode == "openni_uvz" && nargin == 4) {
+    const XnNodeHandle node = depth_node_of(call.arg(1));
+    const host::Arg xyz = call.arg(2);
+    const float* data = planes_data(xyz);
+    const std::size_t n = points_of_planes(xyz);
+    size_bare_arrays(n);
+    fill_points_from_planes(data, n, bare_input);
+    call.set_output(0, host::scalar(fastest_seconds(reps_of(call.arg(3)), [&] {
+                      xnConvertRealWorldToProjective(node, static_cast<XnUInt32>(n), bare_input, bare_output);
+                    })));
+  } else if (mode == "per_call_xyz" && nargin == 3) {
+    const XnNodeHandle node = depth_node_of(call.arg(1));
+    const host::Arg depth = call.arg(2);
+    const std::uint16_t* data = depth_data(depth);
+    host::Numeric<float> xyz = planes_like<float>(depth, false);
+    per_call::depth_to_real_world(node, data, depth.rows(), points_of_depth(depth), xyz.data);
+    call.set_output(0, xyz.value);
+  } else if (mode == "per_call_uvz" && nargin == 3) {
+    const XnNodeHandle node = depth_node_of(call.arg(1));
+    const host::Arg xyz = call.arg(2);
+    const float* data = planes_data(xyz);
+    host::Numeric<std::uint16_t> uvz = planes_like<std::uint16_t>(xyz, true);
+    per_call::real_world_to_projective(node, data, points_of_planes(xyz), uvz.data);
+    call.set_output(0, uvz.value);
+  } else {
+    throw Error("rgbd:invalidArgument", "unknown mode or wrong number of arguments.");
+  }
 }

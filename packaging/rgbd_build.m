@@ -74,9 +74,9 @@ function files = rgbd_build (out_dir, dry_run, host)
   shared = dir (fullfile (common, '*.cpp'));
   % The host layer's back end is Octave's own API in Octave and the C MEX API in MATLAB.
   if is_octave
-    other_back_end = {'host_mex.cpp', 'mex_glue.cpp'};
+    other_back_end = {'host_mex.cpp'};
   else
-    other_back_end = {'host_oct.cpp', 'mex_glue.cpp'};
+    other_back_end = {'host_oct.cpp'};
   end
   shared_names = setdiff ({shared.name}, [runtime_names, other_back_end]);
   objects_dir = [tempname() '_objects'];
