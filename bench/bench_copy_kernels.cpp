@@ -17,12 +17,13 @@
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
+#include "cache_size.hpp"
+
 #include "ratio_reporter.hpp"
 
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,22 +39,6 @@ constexpr double kGoal = 2.0;  // kernel at most this many times a cold memcpy o
 
 std::string size_name(frame_size size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-// Bytes of the last-level cache, from sysfs; 32 MiB when it says nothing.
-std::size_t last_level_cache_bytes() {
-    std::size_t best = 0;
-    for (int index = 0; index < 8; ++index) {
-        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
-        std::ifstream level_file(dir + "/level"), size_file(dir + "/size");
-        int level = 0;
-        std::size_t kib = 0;
-        char unit = 0;
-        if (!(level_file >> level) || !(size_file >> kib >> unit)) continue;
-        const std::size_t bytes = kib * (unit == 'M' ? 1024 * 1024 : 1024);
-        if (level >= 2 && bytes > best) best = bytes;
-    }
-    return best ? best : std::size_t(32) << 20;
 }
 
 // One pool of pages, touched once so that no benchmark pays page faults, shared by all benchmarks.

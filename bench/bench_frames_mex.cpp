@@ -23,12 +23,13 @@
 //   text = rgbd_bench_frames('allocator')   what the runtime library did to the C library allocator.
 #include <XnCppWrapper.h>
 #include <sys/mman.h>
+
+#include "cache_size.hpp"
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,22 +63,6 @@ host::Value uninitialised(const host::Arg& class_name, const host::Arg& dims_arr
   if (name == "uint16") return host::numeric<std::uint16_t>(dims, true).value;
   if (name == "single") return host::numeric<float>(dims, true).value;
   throw Error("rgbd:invalidArgument", "the class must be uint8, uint16 or single.");
-}
-
-// Bytes of the last-level cache, from sysfs; 32 MiB when it says nothing.
-std::size_t last_level_cache_bytes() {
-  std::size_t best = 0;
-  for (int index = 0; index < 8; ++index) {
-    const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
-    std::ifstream level_file(dir + "/level"), size_file(dir + "/size");
-    int level = 0;
-    std::size_t kib = 0;
-    char unit = 0;
-    if (!(level_file >> level) || !(size_file >> kib >> unit)) continue;
-    const std::size_t bytes = kib * (unit == 'M' ? 1024 * 1024 : 1024);
-    if (level >= 2 && bytes > best) best = bytes;
-  }
-  return best ? best : std::size_t(32) << 20;
 }
 
 // Pages mapped once straight from the system and kept, so that the anchors leave the C library's

@@ -132,15 +132,23 @@ struct Numeric {
   T* data = nullptr;
 };
 template <class T>
-Numeric<T> numeric(std::initializer_list<std::size_t> dims, bool overwritten);
-template <class T>
 Numeric<T> numeric(const std::vector<std::size_t>& dims, bool overwritten);
+template <class T>
+Numeric<T> numeric(std::initializer_list<std::size_t> dims, bool overwritten) {
+  return numeric<T>(std::vector<std::size_t>(dims), overwritten);
+}
+// The element types that numeric() is defined for (each back end instantiates it for all).
+#define RGBD_FOR_EACH_NUMERIC_TYPE(X)                                                      \
+  X(double) X(float) X(std::int8_t) X(std::uint8_t) X(std::int16_t) X(std::uint16_t)       \
+  X(std::int32_t) X(std::uint32_t) X(std::int64_t) X(std::uint64_t)
 
 // A struct array of 1-by-count elements with the named fields, all [] until set.
 class Struct {
  public:
-  Struct(const char* const* names, int field_count, std::size_t count = 1);
-  Struct(std::initializer_list<const char*> names, std::size_t count = 1);
+  Struct(const char* const* names, int field_count, std::size_t count = 1) { create(names, field_count, count); }
+  Struct(std::initializer_list<const char*> names, std::size_t count = 1) {
+    create(names.begin(), static_cast<int>(names.size()), count);
+  }
   void set(const char* name, Value value, std::size_t index = 0);
   Value release();
 

@@ -189,31 +189,9 @@ Numeric<T> numeric(const std::vector<std::size_t>& dims, bool overwritten) {
   return {Value(a), static_cast<T*>(mxGetData(a))};
 }
 
-template <class T>
-Numeric<T> numeric(std::initializer_list<std::size_t> dims, bool overwritten) {
-  return numeric<T>(std::vector<std::size_t>(dims), overwritten);
-}
-
-#define RGBD_NUMERIC(T)                                                                      \
-  template Numeric<T> numeric<T>(const std::vector<std::size_t>&, bool);                    \
-  template Numeric<T> numeric<T>(std::initializer_list<std::size_t>, bool);
-RGBD_NUMERIC(double)
-RGBD_NUMERIC(float)
-RGBD_NUMERIC(std::int8_t)
-RGBD_NUMERIC(std::uint8_t)
-RGBD_NUMERIC(std::int16_t)
-RGBD_NUMERIC(std::uint16_t)
-RGBD_NUMERIC(std::int32_t)
-RGBD_NUMERIC(std::uint32_t)
-RGBD_NUMERIC(std::int64_t)
-RGBD_NUMERIC(std::uint64_t)
+#define RGBD_NUMERIC(T) template Numeric<T> numeric<T>(const std::vector<std::size_t>&, bool);
+RGBD_FOR_EACH_NUMERIC_TYPE(RGBD_NUMERIC)
 #undef RGBD_NUMERIC
-
-Struct::Struct(const char* const* names, int field_count, std::size_t count) { create(names, field_count, count); }
-
-Struct::Struct(std::initializer_list<const char*> names, std::size_t count) {
-  create(names.begin(), static_cast<int>(names.size()), count);
-}
 
 void Struct::create(const char* const* names, int field_count, std::size_t count) {
   array_ = checked(mxCreateStructMatrix(1, count, field_count, const_cast<const char**>(names)));
