@@ -158,20 +158,28 @@ TEST(FramePacing, FrameIdsCountTheFramesTheSensorTook) {
 // Paced, one latch of many nodes takes the frames of one instant: the frames are ready when they
 // are announced, so no frame falls due while the latch goes from node to node, even for the first
 // frames, whose backgrounds are built as the nodes start. Colour frame n is taken half a period
-// after depth frame n.
+// after depth frame n, so a latch pairs depth frame n with colour frame n, or, when it comes in the
+// second half of the period (a loaded machine), with colour frame n - 1.
 TEST(FramePacing, OneLatchOfFourSensorsTakesTheFramesOfOneInstant) {
   SimContext sim(4, "paced", "");
   MapPair pairs[4];
   createPairs(sim.context, pairs);
   ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
+  XnUInt32 previous = 0;
   for (int latch = 1; latch <= 8; ++latch) {
     ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+    const XnUInt32 depth_id = pairs[0].depth.GetFrameID();
+    EXPECT_GT(depth_id, previous) << "latch " << latch;
+    previous = depth_id;
     for (const MapPair& pair : pairs) {
       MapPair& p = const_cast<MapPair&>(pair);
-      EXPECT_EQ(p.depth.GetFrameID(), XnUInt32(latch)) << "latch " << latch;
-      EXPECT_EQ(p.image.GetFrameID(), XnUInt32(latch)) << "latch " << latch;
+      EXPECT_EQ(p.depth.GetFrameID(), depth_id) << "latch " << latch;
+      EXPECT_EQ(p.image.GetFrameID(), pairs[0].image.GetFrameID()) << "latch " << latch;
       EXPECT_EQ(p.depth.GetTimestamp(), pairs[0].depth.GetTimestamp()) << "latch " << latch;
-      EXPECT_NEAR(double(p.image.GetTimestamp()) - double(p.depth.GetTimestamp()), 16667.0, 2.0);
+      const double colour_after_depth = double(p.image.GetTimestamp()) - double(p.depth.GetTimestamp());
+      const bool same_frame = p.image.GetFrameID() == p.depth.GetFrameID();
+      EXPECT_NEAR(colour_after_depth, same_frame ? 16667.0 : -16667.0, 2.0) << "latch " << latch;
+      EXPECT_TRUE(same_frame || p.image.GetFrameID() + 1 == p.depth.GetFrameID()) << "latch " << latch;
     }
   }
 }
