@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Counts the 16-bit samples a 16z-coded frame payload decodes to, without decoding it.
+//
+// OpenNI's 16z decoder writes as many samples as the payload describes, whatever the size of the
+// buffer it decodes into. The layout, as the codec reads it:
+//   - the first sample, 16 bits little-endian;
+//   - then bytes. 0xFF: an escape, then a sample (below). 0xE0 to 0xFE: 2 * (byte - 0xE0) samples
+//     equal to the last one. Any other byte: its high nibble is a sample (a difference), then its
+//     low nibble: 0xD adds nothing (padding), 0xF is an escape, anything else a sample.
+//   - an escape's sample: a byte with its top bit set (a difference), or two bytes, big-endian
+//     with the top bit clear (a value).
+// With embedded tables, the payload starts with a 16-bit count of table entries and the entries
+// (16 bits each); the rest is 16z-coded and each sample is an index into that table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rgbd {
+namespace files {
+
+// What a count found: the samples (stopping once past limit), or that the payload is cut (in the
+// first sample, the table or inside an escape). The decoder reads a cut payload on past its end
+// and keeps writing samples from whatever follows, far beyond any buffer.
+struct SampleCount {
+  std::uint64_t samples = 0;
+  bool cut = false;
+  std::size_t at = 0;  // where a cut payload ends, or the byte that took the count past limit
+};
+
+inline SampleCount count_16z_samples(const unsigned char* p, std::size_t n, std::uint64_t limit) {
+  SampleCount c;
+  if (n < 2) {
+    c.cut = true;
+    c.at = n;
+    return c;
+  }
+  c.samples = 1;
+  std::size_t i = 2;
+  while (i < n && c.samples <= limit) {
+    c.at = i;
+    const unsigned b = p[i++];
+    bool escape = false;
+    if (b == 0xFF) {
+      escape = true;
+    } else if (b >= 0xE0) {
+      c.samples += 2u * (b - 0xE0u);
+    } else {
+      const unsigned low = b & 0x0Fu;
+      c.samples += 1u + (low != 0x0Du && low != 0x0Fu ? 1u : 0u);
+      escape = low == 0x0Fu;
+    }
+    if (escape) {
+      if (i >= n || (!(p[i] & 0x80u) && i + 1 >= n)) {
+        c.cut = true;
+        c.at = i - 1;
+        return c;
+      }
+      i += (p[i] & 0x80u) ? 1 : 2;
+      c.samples += 1;
+    }
+  }
+  return c;
+}
+
+inline SampleCount count_16z_tables_samples(const unsigned char* p, std::size_t n, std::uint64_t limit) {
+  SampleCount c;
+  if (n < 2) {
+    c.cut = true;
+    return c;
+  }
+  const std::size_t table_bytes = 2u * static_cast<std::size_t>(p[0] | (p[1] << 8));
+  if (n - 2 < table_bytes) {
+    c.cut = true;
+    c.at = n;
+    return c;
+  }
+  c = count_16z_samples(p + 2 + table_bytes, n - 2 - table_bytes, limit);
+  c.at += 2 + table_bytes;
+  return c;
+}
+
+}  // namespace files
+}  // namespace rgbd
