@@ -13,6 +13,7 @@
 // (16 bits each); the rest is 16z-coded and each sample is an index into that table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +29,23 @@ struct SampleCount {
   std::size_t at = 0;  // where a cut payload ends, or the byte that took the count past limit
 };
 
+// Per byte value: the samples it adds, and kEscape when a sample follows in the next bytes.
+constexpr unsigned char kEscape = 0x80;
+constexpr std::array<unsigned char, 256> k16zByteSamples = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned low = b & 0x0Fu;
+    if (b == 0xFF) {
+      table[b] = kEscape;
+    } else if (b >= 0xE0) {
+      table[b] = static_cast<unsigned char>(2u * (b - 0xE0u));
+    } else {
+      table[b] = static_cast<unsigned char>(1u + (low != 0x0Du && low != 0x0Fu ? 1u : 0u) + (low == 0x0Fu ? kEscape : 0u));
+    }
+  }
+  return table;
+}();
+
 inline SampleCount count_16z_samples(const unsigned char* p, std::size_t n, std::uint64_t limit) {
   SampleCount c;
   if (n < 2) {
@@ -35,31 +53,29 @@ inline SampleCount count_16z_samples(const unsigned char* p, std::size_t n, std:
     c.at = n;
     return c;
   }
-  c.samples = 1;
+  std::uint64_t samples = 1;
   std::size_t i = 2;
-  while (i < n && c.samples <= limit) {
-    c.at = i;
-    const unsigned b = p[i++];
-    bool escape = false;
-    if (b == 0xFF) {
-      escape = true;
-    } else if (b >= 0xE0) {
-      c.samples += 2u * (b - 0xE0u);
-    } else {
-      const unsigned low = b & 0x0Fu;
-      c.samples += 1u + (low != 0x0Du && low != 0x0Fu ? 1u : 0u);
-      escape = low == 0x0Fu;
-    }
-    if (escape) {
-      if (i >= n || (!(p[i] & 0x80u) && i + 1 >= n)) {
+  while (i < n) {
+    const unsigned entry = k16zByteSamples[p[i]];
+    samples += entry & 0x7Fu;
+    if (entry & kEscape) {
+      const std::size_t next = i + 1;
+      if (next >= n || (!(p[next] & 0x80u) && next + 1 >= n)) {
         c.cut = true;
-        c.at = i - 1;
+        c.at = i;
+        c.samples = samples;
         return c;
       }
-      i += (p[i] & 0x80u) ? 1 : 2;
-      c.samples += 1;
+      ++samples;
+      if (samples > limit) break;
+      i = next + ((p[next] & 0x80u) ? 1 : 2);
+      continue;
     }
+    if (samples > limit) break;
+    ++i;
   }
+  c.samples = samples;
+  c.at = i;
   return c;
 }
 
