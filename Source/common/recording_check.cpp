@@ -427,6 +427,11 @@ class Walker {
     const SampleCount count = map.codec == kCodec16z ? count_16z_samples(payload_.data(), payload_size, limit)
                                                      : count_16z_tables_samples(payload_.data(), payload_size, limit);
     char what[200];
+    if (count.past_table) {
+      format(what, sizeof what, "the compressed frame of node %u has a sample past the end of its table", node_id);
+      damaged(payload_at + count.at, what);
+      return false;
+    }
     if (count.cut) {
       format(what, sizeof what, "the compressed frame of node %u ends inside a sample", node_id);
       damaged(payload_at + count.at, what);
