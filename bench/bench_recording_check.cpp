@@ -3,6 +3,9 @@
 // page cache. The recording is made from a seed recording of the build: its header and node
 // records, then its frame records repeated up to the size, then its end record.
 // After the runs the checker's time is printed per GiB and as a multiple of the read.
+// The bundled recording is checked as it is and as a copy whose nodes name no codec, so that the
+// checker walks the same records without counting the samples of the compressed frames: the
+// difference is what the frame count costs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -77,6 +81,39 @@ const std::string& recording() {
   return path;
 }
 
+// The bundled recording with every node's codec set to uncompressed.
+std::string make_uncounted_copy() {
+  std::ifstream in(RGBD_BUNDLED_RECORDING, std::ios::binary);
+  Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t pos = 24; pos + 28 <= b.size();) {
+    if (get32(b, pos + 4) == 13) std::memcpy(&b[pos + 32 + get32(b, pos + 28) + 4], "NONE", 4);
+    pos += std::size_t(get32(b, pos + 12)) + get32(b, pos + 16);
+  }
+  const std::string path = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") +
+                           "/rgbd_bench_uncounted_" + std::to_string(::getpid()) + ".oni";
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return out ? path : std::string();
+}
+
+const std::string& uncounted_copy() {
+  static const std::string path = make_uncounted_copy();
+  return path;
+}
+
+void check_each(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    const rgbd::FileCheck check = rgbd::files::check_recording(path.c_str());
+    if (!check.ok) {
+      state.SkipWithError(check.message);
+      break;
+    }
+  }
+}
+
+void BM_CheckBundled(benchmark::State& state) { check_each(state, RGBD_BUNDLED_RECORDING); }
+void BM_CheckBundledFramesUncounted(benchmark::State& state) { check_each(state, uncounted_copy()); }
+
 void BM_ReadFileOnce(benchmark::State& state) {
   std::vector<char> buffer(1 << 20);
   std::uint64_t total = 0;
@@ -103,6 +140,8 @@ void BM_CheckRecording(benchmark::State& state) {
 
 BENCHMARK(BM_ReadFileOnce)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 BENCHMARK(BM_CheckRecording)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_CheckBundled)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_CheckBundledFramesUncounted)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -118,6 +157,11 @@ int main(int argc, char** argv) {
   const double gib = ::stat(recording().c_str(), &st) == 0 ? double(st.st_size) / double(1ull << 30) : 1.0;
   std::printf("recording check: %.2f ms per GiB, reading the file once: %.1f ms per GiB; check / read = %.4f\n",
               check * 1e3 / gib, read * 1e3 / gib, check / read);
+  const double bundled = reporter.time_of("BM_CheckBundled");
+  const double uncounted = reporter.time_of("BM_CheckBundledFramesUncounted");
+  std::printf("bundled recording: checked in %.2f ms, %.2f ms without counting its compressed frames; ratio = %.1f\n",
+              bundled * 1e3, uncounted * 1e3, bundled / uncounted);
   ::unlink(recording().c_str());
+  ::unlink(uncounted_copy().c_str());
   return 0;
 }

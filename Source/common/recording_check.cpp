@@ -8,6 +8,7 @@
 // fields size counts the header) and a payload (frame data or a seek table). After the end record
 // come each node's seek table and its node-removed record.
 #include "recording_check.hpp"
+#include "depth_codec_count.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +40,18 @@ constexpr std::uint32_t kMaxNodeId = 255;
 constexpr std::uint32_t kInvalidNodeId = 0xFFFFFFFFu;
 constexpr std::uint32_t kFirstNodeType = 1;    // device
 constexpr std::uint32_t kLastNodeType = 16;    // script
+
+constexpr std::uint32_t codec_id(char a, char b, char c, char d) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24);
+}
+constexpr std::uint32_t kCodec16z = codec_id('1', '6', 'z', 'P');
+constexpr std::uint32_t kCodec16zTables = codec_id('1', '6', 'z', 'T');
+// The player decodes a frame into a buffer of the largest map it handles.
+constexpr std::uint64_t kPlayerFrameMaxSamples = 1600 * 1200 * 3 / 2;
+constexpr char kMapOutputMode[] = "xnMapOutputMode";
 
 enum RecordType : std::uint32_t {
   kNodeAdded_1_0_0_4 = 0x02,
@@ -284,6 +297,7 @@ class Walker {
       return false;
     }
     node_states_.assign(max_node_id_ + 1, kAbsent);
+    node_maps_.assign(max_node_id_ + 1, NodeMap{});
     return true;
   }
 
@@ -350,6 +364,7 @@ class Walker {
     const std::uint64_t fields_at = pos + header_size;
     if (!check_fields(type, node_id, pos, fields, fields_at)) return false;
     if (!follow_node(type, node_id, pos)) return false;
+    if (type == kNewData && !check_frame(node_id, pos + fields_size, payload_size)) return false;
 
     record_offsets_.push_back(pos);
     if (observer_ != nullptr) {
@@ -397,6 +412,40 @@ class Walker {
     }
   }
 
+  // A 16z-coded frame must decode to no more samples than its node's map holds: the decoder writes
+  // all it is given, past the end of the player's frame buffer. The payload is read, never decoded.
+  bool check_frame(std::uint32_t node_id, std::uint64_t payload_at, std::uint32_t payload_size) {
+    const NodeMap& map = node_maps_[node_id];
+    if (map.codec != kCodec16z && map.codec != kCodec16zTables) return true;
+    std::uint64_t limit = map.width * map.height;
+    if (limit == 0 || limit > kPlayerFrameMaxSamples) limit = kPlayerFrameMaxSamples;
+    if (payload_.size() < payload_size) payload_.resize(payload_size);
+    if (!source_.read(payload_at, payload_.data(), payload_size)) {
+      damaged(payload_at, "the frame's data cannot be read");
+      return false;
+    }
+    const SampleCount count = map.codec == kCodec16z ? count_16z_samples(payload_.data(), payload_size, limit)
+                                                     : count_16z_tables_samples(payload_.data(), payload_size, limit);
+    char what[200];
+    if (count.past_table) {
+      format(what, sizeof what, "the compressed frame of node %u has a sample past the end of its table", node_id);
+      damaged(payload_at + count.at, what);
+      return false;
+    }
+    if (count.cut) {
+      format(what, sizeof what, "the compressed frame of node %u ends inside a sample", node_id);
+      damaged(payload_at + count.at, what);
+      return false;
+    }
+    if (count.samples > limit) {
+      format(what, sizeof what, "the compressed frame of node %u decodes to more than the %llu samples of its map",
+             node_id, static_cast<unsigned long long>(limit));
+      damaged(payload_at + count.at, what);
+      return false;
+    }
+    return true;
+  }
+
   bool fault_in_fields(std::uint64_t at, const char* record_name, const char* problem) {
     char what[200];
     format(what, sizeof what, "the %s record's %s", record_name, problem);
@@ -421,6 +470,7 @@ class Walker {
         if (node_type < kFirstNodeType || node_type > kLastNodeType) {
           return fault_in_fields(fields_at + f.position() - 8, name, "node type is not one OpenNI defines");
         }
+        node_maps_[node_id] = NodeMap{value32, 0, 0};
         if (type == kNodeAdded_1_0_0_4) return true;
         std::uint32_t frames = 0;
         if (!f.u32(frames) || !f.u64(value64) || !f.u64(value64)) {
@@ -453,6 +503,11 @@ class Walker {
         if (type == kStringProperty && (data_size == 0 || *f.at(data_at + data_size - 1) != '\0')) {
           return fault_in_fields(fields_at + data_at, name, "text value is not a terminated string");
         }
+        if (type == kGeneralProperty && data_size >= 8 && length == sizeof kMapOutputMode &&
+            std::memcmp(f.at(4), kMapOutputMode, length) == 0) {
+          node_maps_[node_id].width = u32_at(f.at(data_at));
+          node_maps_[node_id].height = u32_at(f.at(data_at + 4));
+        }
         return true;
       }
       case kNodeDataBegin:
@@ -479,6 +534,13 @@ class Walker {
   std::uint32_t max_node_id_ = 0;
   enum NodeState : unsigned char { kAbsent, kWaiting, kReady };
   std::vector<NodeState> node_states_;
+  // What a frame of each node decodes to: its codec and its map's resolution.
+  struct NodeMap {
+    std::uint32_t codec = 0;
+    std::uint64_t width = 0, height = 0;
+  };
+  std::vector<NodeMap> node_maps_;
+  std::vector<unsigned char> payload_;
   std::vector<unsigned char> fields_;
   std::vector<std::uint64_t> record_offsets_;  // increasing: records are walked in file order
   std::vector<std::pair<std::uint64_t, std::uint32_t>> seek_table_offsets_;

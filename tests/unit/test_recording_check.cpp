@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "depth_codec_count.hpp"
 #include "recording_check.hpp"
 
 using rgbd::FileCheck;
@@ -61,6 +62,26 @@ const Record& first(const std::vector<Record>& records, std::uint32_t type, int 
 
 constexpr std::uint32_t kIntProperty = 3, kStringProperty = 5, kGeneralProperty = 6, kStateReady = 9, kNewData = 10,
                         kEnd = 11, kNodeAdded = 13, kSeekTable = 14;
+
+// The first frame of a 16z-coded node and the samples of that node's map.
+struct CodedFrame {
+  std::size_t payload_at, payload_size;
+  std::uint64_t samples;
+};
+CodedFrame first_16z_frame(const Bytes& b, const std::vector<Record>& records) {
+  std::map<std::uint32_t, std::uint64_t> samples;  // of each 16z node, by node ID
+  for (const Record& r : records) {
+    const std::uint32_t node = get32(b, r.offset + 8), name_length = get32(b, r.offset + 28);
+    const char* name = reinterpret_cast<const char*>(&b[r.offset + 32]);
+    if (r.type == kNodeAdded && get32(b, r.offset + 32 + name_length + 4) == 0x507A3631u) samples[node] = 0;  // "16zP"
+    if (r.type == kGeneralProperty && samples.count(node) && std::strcmp(name, "xnMapOutputMode") == 0) {
+      const std::size_t mode_at = r.offset + 32 + name_length + 4;
+      samples[node] = std::uint64_t(get32(b, mode_at)) * get32(b, mode_at + 4);
+    }
+    if (r.type == kNewData && samples.count(node)) return {r.offset + r.fields, r.payload, samples[node]};
+  }
+  throw std::runtime_error("no 16z-coded frame in the seed");
+}
 
 std::string seed_path(const char* name) { return std::string(RGBD_SEED_DIR) + "/" + name + ".oni"; }
 
@@ -134,6 +155,24 @@ const std::vector<Damage>& damages() {
          return data.offset + 12;
        },
        "past the end of the file"},
+      // A compressed depth frame the decoder would write past the player's frame buffer: runs of
+      // 60 equal samples from its second byte on, past the samples of its map.
+      {"compressed frame decodes past its map",
+       [](Bytes& b, auto& r) {
+         const CodedFrame f = first_16z_frame(b, r);
+         std::memset(&b[f.payload_at + 2], 0xFE, f.payload_size - 2);
+         return f.payload_at + 2 + (f.samples - 1) / 60;
+       },
+       "decodes to more than"},
+      // The fuzz run's fault: a frame ending inside an escape, so the decoder reads on past it.
+      {"compressed frame ends inside an escape",
+       [](Bytes& b, auto& r) {
+         const CodedFrame f = first_16z_frame(b, r);
+         const std::size_t end = f.payload_at + f.payload_size;
+         b[end - 3] = 0x66, b[end - 2] = 0x66, b[end - 1] = 0xFF;
+         return end - 1;
+       },
+       "ends inside a sample"},
       {"no end record",
        [](Bytes& b, auto& r) { b.resize(first(r, kEnd).offset); return first(r, kEnd).offset; }, "no end record"},
       {"undo position inside a record",
@@ -230,6 +269,45 @@ TEST(RecordingCheck, RefusesEachDamageNamingItsOffset) {
     EXPECT_EQ(c.offset, offset) << d.name << ": " << c.message;
     EXPECT_NE(std::strstr(c.message, d.fault), nullptr) << d.name << ": " << c.message;
     EXPECT_NE(std::strstr(c.message, ("at byte " + std::to_string(offset)).c_str()), nullptr) << c.message;
+  }
+}
+
+// The 16z layout, each payload's count as OpenNI's own decoder produced it.
+TEST(RecordingCheck, Counts16zSamplesAsTheDecoderWritesThem) {
+  const struct {
+    Bytes payload;
+    std::uint64_t samples;  // 0: cut
+    bool tables;
+  } cases[] = {
+      {{0x05, 0x00}, 1, false},
+      {{0x05, 0x00, 0x66}, 3, false},              // two nibble differences
+      {{0x05, 0x00, 0x6D}, 2, false},              // low nibble 0xD pads
+      {{0x05, 0x00, 0xD6}, 3, false},              // high nibble 0xD is a difference
+      {{0x05, 0x00, 0x6E}, 3, false},              // so is low nibble 0xE
+      {{0x05, 0x00, 0xE1}, 3, false},              // 0xE0 + n: 2n repeats
+      {{0x05, 0x00, 0xE0}, 1, false},
+      {{0x05, 0x00, 0xFC, 0xA0}, 59, false},       // up to 0xFE
+      {{0x05, 0x00, 0xFF, 0xCA}, 2, false},        // escape, a one-byte difference
+      {{0x05, 0x00, 0x6F, 0xCA}, 3, false},        // a low-nibble escape
+      {{0x05, 0x00, 0xFF, 0x00, 0x28}, 2, false},  // escape, a two-byte value
+      {{0x05}, 0, false},
+      {{0x05, 0x00, 0x6F}, 0, false},
+      {{0x05, 0x00, 0xFF, 0x7F}, 0, false},
+      {{0x02, 0x00, 0x07, 0x00, 0x09, 0x00, 0x01, 0x00, 0x66}, 3, true},  // a table of 2, then 16z
+      {{0x02, 0x00, 0x07, 0x00, 0x09}, 0, true},
+      {{0x02, 0x00, 0x07, 0x00, 0x09, 0x00, 0x00, 0x00, 0xE2}, 5, true},
+      {{0x03, 0x00, 0x07, 0x00, 0x09, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x4F, 0xC1, 0x6D}, 4, true},  // 0 2 1 1
+      {{0x02, 0x00, 0x07, 0x00, 0x09, 0x00, 0x01, 0x00, 0x56}, 0, true},         // index 2 is past the table
+      {{0x02, 0x00, 0x07, 0x00, 0x09, 0x00, 0x01, 0x00, 0xFF, 0xBF}, 0, true},   // so is 1 + 1
+      {{0x02, 0x00, 0x07, 0x00, 0x09, 0x00, 0x02, 0x00, 0x66}, 0, true},         // and a first index 2
+  };
+  for (const auto& c : cases) {
+    const files::SampleCount n = c.tables ? files::count_16z_tables_samples(c.payload.data(), c.payload.size(), 1000)
+                                          : files::count_16z_samples(c.payload.data(), c.payload.size(), 1000);
+    EXPECT_EQ(n.cut, c.samples == 0) << c.payload.size() << " bytes, " << c.samples;
+    if (c.samples != 0) {
+      EXPECT_EQ(n.samples, c.samples) << c.payload.size() << " bytes";
+    }
   }
 }
 
