@@ -36,6 +36,9 @@
 %!  unwind_protect
 %!    body ();
 %!  unwind_protect_cleanup
+%!    # Unloading the plug-ins closes every sensor, so that a failed body leaves no acquisition
+%!    # running into the tests that follow it in the same session.
+%!    clear -f rgbd*
 %!    setenv ("RGBD_SIM_PACING", "fast");
 %!    unsetenv ("RGBD_SIM_FAULTS");
 %!    rgbd_test_sensors (1);
@@ -61,8 +64,9 @@
 %!endfunction
 
 ## Syncs with `work` seconds of work per loop for `seconds`; the latched IDs, one row per loop.
-## The first set is left out: the simulated sensor may compose it of frames it rendered one after
-## another as its run settles, some frames apart, before it hands over prepared frames.
+## The first sets are left out: the simulated sensor may compose them of frames it rendered one
+## after another as its run settles, some frames apart, before it hands over prepared frames (on a
+## busy machine that takes a few frame periods after the ring is first filled).
 %!function ids = slow_loop (h, work, seconds)
 %!  ids = zeros (0, 3);
 %!  t0 = tic ();
@@ -72,7 +76,7 @@
 %!    [rgb, depth] = rgbdColor (h);
 %!    pause (work);
 %!  end
-%!  ids = ids(2:end, :);
+%!  ids = ids(4:end, :);
 %!endfunction
 
 %!function every_frame (all3)
