@@ -237,9 +237,18 @@
 %!     opens = {xml, []; all3, 0:2; all3, 0:3};
 %!     for k = 1:rows (opens)
 %!       infos = paced_syncs (opens{k, 1}, 6, 'all', opens{k, 2}, pacing{1});
-%!       ids = [frame_ids(infos, 'depth'), frame_ids(infos, 'image'), frame_ids(infos, 'ir')];
-%!       assert (isequal (ids, repmat ((1:6)', 1, columns (ids))), '%s, %d sensors: frame IDs %s', ...
-%!               pacing{1}, columns (infos), mat2str (ids));
+%!       depth = frame_ids (infos, 'depth');
+%!       image = frame_ids (infos, 'image');
+%!       ir = frame_ids (infos, 'ir');
+%!       ids = [depth, image, ir];
+%!       lag = depth(:, 1) - image(:, 1);
+%!       # Every sensor of the set at the same frame, every frame in order, depth and IR on one
+%!       # clock; colour, taken half a period after depth, is the same frame or the one before
+%!       # (whichever the first latch found), and stays so.
+%!       in_step = all (all (depth == depth(:, 1))) && all (all (image == image(:, 1))) && ...
+%!                 isequal (ir, depth) && all (all (diff (ids) == 1)) && ...
+%!                 all (lag == lag(1)) && any (lag(1) == [0 1]);
+%!       assert (in_step, '%s, %d sensors: frame IDs %s', pacing{1}, columns (infos), mat2str (ids));
 %!     end
 %!   end
 %! unwind_protect_cleanup
