@@ -48,12 +48,14 @@
 %! options = {struct('wait', 'both'), struct('wait', 'all'), struct('wait', 'any'), ...
 %!            struct('wait', 'all', 'adjust_view_point', 1), struct('adjust_view_point', 0), ...
 %!            struct('wait', 'any', 'other', 'ignored')};
-%! [~, before] = rgbdColor (h);
+%! [rgb_before, before] = rgbdColor (h);
 %! for k = 1:numel (options)
 %!   assert (rgbdSync (h, options{k}), 'options %d did not latch', k);
-%!   [~, depth] = rgbdColor (h);
-%!   assert (~isequal (depth, before), 'options %d latched no new frame', k);
+%!   [rgb, depth] = rgbdColor (h);
+%!   # 'any' may bring the colour frame alone (paced, it comes half a period after depth)
+%!   assert (~isequal (depth, before) || ~isequal (rgb, rgb_before), 'options %d latched no new frame', k);
 %!   before = depth;
+%!   rgb_before = rgb;
 %! end
 %! rgbdClose (h);
 
