@@ -158,12 +158,14 @@
 %!  rgbdRecord (h);
 %!  rgbdClose (h);
 %!  # The file's timestamps start at 0 with its first frame: one of the first loops' frames
-%!  # anchors them on the sensor's clock.
+%!  # anchors them on the sensor's clock. The loop's first sets may have been taken before the
+%!  # recording started (a slow start, as under AddressSanitizer), so the anchor is looked for
+%!  # among the first 30 of them.
 %!  [ids, t, first] = played (file, 5);
 %!  assert (rows (ids) >= 115, sprintf ("%d frames recorded", rows (ids)));
 %!  assert (diff (ids), ones (rows (ids) - 1, 3));
 %!  anchor = [];
-%!  for k = 1:2
+%!  for k = 1:min (30, numel (seen))
 %!    j = find (cellfun (@(d) isequal (d, seen(k).depth), first), 1);
 %!    if ! isempty (j)
 %!      anchor = seen(k).t - t(j);
