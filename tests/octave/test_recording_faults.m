@@ -115,7 +115,11 @@
 %!           assert (spread == 0 || (spread == 1 && strcmp (pacing{1}, "paced")), [what ": " warned{1}]);
 %!           held = min (counts);
 %!         end
-%!         assert (frames_in (file) == held, what);
+%!         ## With streams that hold different counts (paced 'both'), an 'all' playback's count
+%!         ## of frame sets can be one off the smallest count, whichever stream ends first.
+%!         slack = (l == 2 && strcmp (pacing{1}, "paced"));
+%!         played_sets = frames_in (file);
+%!         assert (abs (played_sets - held) <= slack, sprintf ("%s: %d sets played, %d held", what, played_sets, held));
 %!       unwind_protect_cleanup
 %!         system (sprintf ("umount '%s'", disk));
 %!         rmdir (disk);
