@@ -176,6 +176,7 @@
 %!    j = find (cellfun (@(d) isequal (d, seen(k).depth), first), 1);
 %!    if ! isempty (j)
 %!      anchor = seen(k).t - t(j);
+%!      first_recorded = k;                                   # the sets before it predate the file
 %!      break;
 %!    end
 %!  end
@@ -191,7 +192,7 @@
 %!    end
 %!  end
 %!  rgbdClose (p);
-%!  assert (matched >= numel (seen) - 1);                     # the first loop may come before the start
+%!  assert (matched >= numel (seen) - first_recorded);      # the sets from the recording's start
 %!endfunction
 
 ## rgbdRecord during acquisition records every set the thread takes, at the sensor's rate, while
