@@ -23,6 +23,10 @@ function prefix = rgbd_simulated_sensor (n, varargin)
   %       'faults'   '' (default) or a comma-separated list of
   %                  'stall_after=K'     no frame after the K-th: rgbdSync
   %                                      then returns false
+  %                  'stall_after=K:KIND' only that stream (depth, image
+  %                                      or ir) stops after its K-th frame
+  %                  'depth_mode=WxH[@F]' the depth node offers that one
+  %                                      mode only (F defaults to 30)
   %                  'fail_create=KIND'  opening a node of that kind fails
   %                                      (depth, image, ir, user, scene,
   %                                      hands or device)
