@@ -9,7 +9,7 @@
 // Each run also counts the minor page faults per call (getrusage). After the runs, per_call and kept
 // are printed as multiples of the openni time.
 // Needs OPEN_NI_INSTALL_PATH naming the build's private OpenNI prefix (./rgbd bench sets it).
-#include "conversion_block.hpp"
+#include "kernels/conversion_block.hpp"
 #include "per_call_conversion.hpp"
 #include "scene.hpp"
 

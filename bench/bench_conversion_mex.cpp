@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "host.hpp"
+#include "host/host.hpp"
 #include "per_call_conversion.hpp"
-#include "sensor_handle.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -12,7 +12,7 @@
 // random order, so a busy moment of the machine falls on the anchor and the kernels alike. After
 // the runs each kernel is printed as min and median time, and as a multiple of memcpy in the same
 // cache state (min over min, median over median), flagged where it misses its goal.
-#include "copy_kernels.hpp"
+#include "kernels/copy_kernels.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>

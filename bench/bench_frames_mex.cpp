@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion_block.hpp"
-#include "copy_kernels.hpp"
-#include "host_allocator.hpp"
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "kernels/conversion_block.hpp"
+#include "kernels/copy_kernels.hpp"
+#include "host/host_allocator.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

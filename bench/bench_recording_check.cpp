@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "ratio_reporter.hpp"
-#include "recording_check.hpp"
+#include "recording/recording_check.hpp"
 
 namespace {
 

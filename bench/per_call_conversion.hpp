@@ -4,7 +4,7 @@
 // benchmarks measure against it and the tests compare the plug-ins' results with it.
 #pragma once
 
-#include "point_conversion.hpp"
+#include "kernels/point_conversion.hpp"
 
 #include <XnOpenNI.h>
 

@@ -73,7 +73,7 @@ function(rgbd_add_mex)
     # The native Octave function. Host symbols are resolved from the running Octave; only $ORIGIN
     # in the rpath, in the build too, so the folder works wherever it is moved or installed.
     set(target ${ARG_NAME}_octave)
-    add_library(${target} MODULE ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host_oct.cpp)
+    add_library(${target} MODULE ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host/host_oct.cpp)
     target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${target} PRIVATE RGBD_HOST_OCT)
     target_link_libraries(${target} PRIVATE rgbd_runtime rgbd_kernels OpenNI::OpenNI)
@@ -90,7 +90,7 @@ function(rgbd_add_mex)
     # The same plug-in through Octave's MEX interface, beside the toolbox folder; it finds the
     # folder's runtime library.
     set(target ${ARG_NAME}_octave_mex)
-    add_library(${target} MODULE ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host_mex.cpp)
+    add_library(${target} MODULE ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host/host_mex.cpp)
     target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${target} PRIVATE RGBD_HOST_OCTAVE)
     target_link_libraries(${target} PRIVATE rgbd_runtime rgbd_kernels OpenNI::OpenNI)
@@ -102,7 +102,7 @@ function(rgbd_add_mex)
   endif()
   if(Matlab_FOUND)
     matlab_add_mex(NAME ${ARG_NAME}_matlab MODULE OUTPUT_NAME ${ARG_NAME}
-      SRC ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host_mex.cpp
+      SRC ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host/host_mex.cpp
       LINK_TO rgbd_runtime rgbd_kernels OpenNI::OpenNI R2017b)
     target_include_directories(${ARG_NAME}_matlab PRIVATE ${RGBD_COMMON_DIR})
     target_compile_definitions(${ARG_NAME}_matlab PRIVATE RGBD_HOST_MATLAB)

@@ -32,7 +32,10 @@ for dir in "$ROOT"/Source/rgbd*/; do
   cp "$dir/$plugin.cpp" "$PKG/src/$plugin/"
   cp "$dir/$plugin.m" "$PKG/src/$plugin/" 2>/dev/null || true   # the Makefile puts it by the MEX file
 done
-cp "$ROOT"/Source/common/*.cpp "$ROOT"/Source/common/*.hpp "$PKG/src/common/"
+for concern in "$ROOT"/Source/common/*/; do
+  mkdir -p "$PKG/src/common/$(basename "$concern")"
+  cp "$concern"*.cpp "$concern"*.hpp "$PKG/src/common/$(basename "$concern")/" 2>/dev/null || true
+done
 cp "$ROOT/simsensor/scene.hpp" "$PKG/src/simsensor/"
 cp "$ROOT"/simsensor/src/*.cpp "$ROOT"/simsensor/src/*.hpp "$PKG/src/simsensor/src/"
 cp "$ROOT"/tools/rgbd_record/*.cpp "$ROOT"/tools/rgbd_record/*.hpp "$PKG/src/tools/rgbd_record/"

@@ -56,8 +56,9 @@ function files = rgbd_build (out_dir, dry_run, host)
   % The runtime library owns every native object behind the handles; it stays loaded (nodelete)
   % because OpenNI keeps callbacks into it for as long as a context lives.
   % TinyXML is the parser OpenNI itself reads XML files with: the recording checker uses it too.
-  runtime_names = {'sensor_registry.cpp', 'sensor_open.cpp', 'sensor_info.cpp', 'sensor_recording.cpp', 'sensor_acquisition.cpp', ...
-                   'recording_check.cpp', 'address_arena.cpp', 'host_allocator.cpp'};
+  runtime_names = {'runtime/sensor_registry.cpp', 'runtime/sensor_open.cpp', 'runtime/sensor_info.cpp', ...
+                   'runtime/sensor_acquisition.cpp', 'runtime/address_arena.cpp', ...
+                   'recording/sensor_recording.cpp', 'recording/recording_check.cpp', 'host/host_allocator.cpp'};
   runtime_sources = fullfile (common, runtime_names);
   files{end + 1} = 'librgbd_runtime.so';
   run_shell (dry_run, ['g++ -std=gnu++17 -O2 -g -fPIC -shared -fvisibility=hidden ' ...
@@ -71,14 +72,21 @@ function files = rgbd_build (out_dir, dry_run, host)
   [mex_root, mex_out, remove_links] = mex_paths (dry_run, is_octave, root, out_dir);
   mex_common = fullfile (mex_root, 'Source', 'common');
   % The shared sources are compiled once; each plug-in links the objects it uses.
-  shared = dir (fullfile (common, '*.cpp'));
+  % Each concern of the shared code has a folder of its own under common/.
+  concerns = {'host', 'runtime', 'recording', 'kernels'};
+  shared_all = {};
+  for k = 1:numel (concerns)
+    found = dir (fullfile (common, concerns{k}, '*.cpp'));
+    names = strcat ([concerns{k} '/'], {found.name});
+    shared_all = [shared_all, names];
+  end
   % The host layer's back end is Octave's own API in Octave and the C MEX API in MATLAB.
   if is_octave
-    other_back_end = {'host_mex.cpp'};
+    other_back_end = {'host/host_mex.cpp'};
   else
-    other_back_end = {'host_oct.cpp'};
+    other_back_end = {'host/host_oct.cpp'};
   end
-  shared_names = setdiff ({shared.name}, [runtime_names, other_back_end]);
+  shared_names = setdiff (shared_all, [runtime_names, other_back_end]);
   objects_dir = [tempname() '_objects'];
   run_step (dry_run, @() make_folder (objects_dir), ['mkdir -p ' shell_quote(objects_dir)]);
   remove_objects = onCleanup (@() remove_folder (dry_run, objects_dir));

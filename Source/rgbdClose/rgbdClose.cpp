@@ -4,8 +4,8 @@
 //   rgbdClose(handle)
 #include <string>
 
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

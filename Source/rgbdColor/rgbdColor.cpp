@@ -2,9 +2,9 @@
 // rgbdColor: the colour image and the depth map that the last rgbdSync latched, in the host's
 // column-major layout.
 //   [rgb, depth] = rgbdColor(handle)
-#include "frame_output.hpp"
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/frame_output.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

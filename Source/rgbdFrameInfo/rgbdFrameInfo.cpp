@@ -4,9 +4,9 @@
 //   info = rgbdFrameInfo(handle)     info.depth, info.image, info.ir: a struct each, or [] for a
 //                                    stream the handle did not open; info.acquisition: [] or the
 //                                    state of background acquisition
-#include "acquisition_output.hpp"
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/acquisition_output.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -3,9 +3,9 @@
 // the host's column-major layout.
 //   ir = rgbdInfrared(handle)
 //   [ir, depth] = rgbdInfrared(handle)
-#include "frame_output.hpp"
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/frame_output.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "host.hpp"
-#include "option_struct.hpp"
-#include "sensor_handle.hpp"
+#include "host/host.hpp"
+#include "host/option_struct.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

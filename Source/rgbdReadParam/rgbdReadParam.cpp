@@ -4,11 +4,11 @@
 //   [value, ok] = rgbdReadParam(handle, name)
 #include <string>
 
-#include "context_guard.hpp"
-#include "host.hpp"
-#include "property_catalogue.hpp"
-#include "property_node.hpp"
-#include "sensor_handle.hpp"
+#include "runtime/context_guard.hpp"
+#include "host/host.hpp"
+#include "runtime/property_catalogue.hpp"
+#include "runtime/property_node.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

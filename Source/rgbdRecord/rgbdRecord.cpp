@@ -7,10 +7,10 @@
 //   rgbdRecord(handle, next_file)       while recording: switches to next_file between two frames
 #include <string>
 
-#include "context_guard.hpp"
-#include "host.hpp"
-#include "option_struct.hpp"
-#include "sensor_handle.hpp"
+#include "runtime/context_guard.hpp"
+#include "host/host.hpp"
+#include "host/option_struct.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

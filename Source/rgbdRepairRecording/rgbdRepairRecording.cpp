@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "host.hpp"
-#include "recording_check.hpp"
+#include "host/host.hpp"
+#include "recording/recording_check.hpp"
 
 using namespace rgbd;
 

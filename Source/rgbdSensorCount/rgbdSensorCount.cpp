@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "host.hpp"
+#include "host/host.hpp"
 
 using namespace rgbd;
 

@@ -3,8 +3,8 @@
 // offers and its pinhole intrinsics, the depth range, registration, and for a recording its
 // frame counts.
 //   info = rgbdSensorInfo(handle)
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

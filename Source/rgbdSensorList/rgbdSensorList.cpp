@@ -2,8 +2,8 @@
 // rgbdSensorList: the attached sensors, without opening them: index, name, vendor, serial number
 // and which of depth, image and IR each offers.
 //   list = rgbdSensorList()
-#include "host.hpp"
-#include "sensor_runtime.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 using namespace rgbd;
 

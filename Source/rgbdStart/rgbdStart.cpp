@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "acquisition_output.hpp"
-#include "host.hpp"
-#include "option_struct.hpp"
-#include "sensor_handle.hpp"
+#include "host/acquisition_output.hpp"
+#include "host/host.hpp"
+#include "host/option_struct.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

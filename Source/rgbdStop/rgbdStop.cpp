@@ -2,8 +2,8 @@
 // rgbdStop: stops the background acquisition of a sensor's set; the thread is joined, the buffer
 // freed and its unread frame sets discarded.
 //   rgbdStop(handle)
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "context_guard.hpp"
-#include "host.hpp"
-#include "property_catalogue.hpp"
-#include "property_node.hpp"
-#include "sensor_handle.hpp"
+#include "runtime/context_guard.hpp"
+#include "host/host.hpp"
+#include "runtime/property_catalogue.hpp"
+#include "runtime/property_node.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

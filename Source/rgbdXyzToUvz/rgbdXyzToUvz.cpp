@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "conversion_block.hpp"
-#include "context_guard.hpp"
-#include "host.hpp"
-#include "sensor_handle.hpp"
+#include "kernels/conversion_block.hpp"
+#include "runtime/context_guard.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
 

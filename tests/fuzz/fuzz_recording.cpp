@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "recording_check.hpp"
+#include "recording/recording_check.hpp"
 
 // Fuzzing the probe's verdict alone (RGBD_FUZZ_UNCHECKED=1) shows that the harness finds what the
 // checker refuses; it is for checking the harness, not for fuzz runs.

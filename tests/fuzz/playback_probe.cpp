@@ -18,7 +18,7 @@
 #include <iostream>
 #include <string>
 
-#include "recording_check.hpp"
+#include "recording/recording_check.hpp"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 

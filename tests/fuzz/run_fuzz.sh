@@ -23,9 +23,9 @@ command -v "$CXX_FUZZ" >/dev/null || { echo "fuzz: $CXX_FUZZ is missing (Debian 
   { echo "fuzz: build the project first (./rgbd build)" >&2; exit 1; }
 
 # The harness and the checker, instrumented for coverage and with AddressSanitizer.
-sources=("$ROOT/tests/fuzz/fuzz_recording.cpp" "$ROOT/Source/common/recording_check.cpp")
+sources=("$ROOT/tests/fuzz/fuzz_recording.cpp" "$ROOT/Source/common/recording/recording_check.cpp")
 target="$FUZZ/fuzz_recording"
-if [ ! -x "$target" ] || [ -n "$(find "${sources[@]}" "$ROOT/Source/common/recording_check.hpp" "$ROOT/Source/common/depth_codec_count.hpp" -newer "$target")" ]; then
+if [ ! -x "$target" ] || [ -n "$(find "${sources[@]}" "$ROOT/Source/common/recording/recording_check.hpp" "$ROOT/Source/common/recording/depth_codec_count.hpp" -newer "$target")" ]; then
   "$CXX_FUZZ" -std=c++17 -O1 -g -fsanitize=fuzzer,address -I"$ROOT/Source/common" "${sources[@]}" -o "$target"
 fi
 

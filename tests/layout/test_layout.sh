@@ -217,7 +217,7 @@ dry_run_without_octave() {
   local out plugins
   out="$(env PATH="$no_octave_bin" cmake --build "$no_octave_build" -- -n -k 2>&1)"
   plugins="$(ls "$ROOT"/Source/rgbd*/rgbd*.cpp | wc -l)"
-  [ "$(grep -c -- '-DRGBD_HOST_MATLAB .*-c .*/Source/common/host_mex\.cpp$' <<<"$out")" -eq "$plugins" ] &&
+  [ "$(grep -c -- '-DRGBD_HOST_MATLAB .*-c .*/Source/common/host/host_mex\.cpp$' <<<"$out")" -eq "$plugins" ] &&
     ! grep -q -- 'RGBD_HOST_OCT\|host_oct\.cpp\|\.oct\b\|mkoctfile' <<<"$out" &&
     ! grep -- '\*\*\*' <<<"$out" | grep -v 'No rule to make target\|Error [0-9]\|not remade' ||
     { printf '%s\n' "$out" | grep -- '\*\*\*\|error' | head -20; return 1; }

@@ -61,7 +61,7 @@
 %!test
 %! folder = fullfile (rgbd_test_path ("build"), "rgbd");
 %! signatures = jsondecode (fileread (fullfile (folder, "resources", "functionSignatures.json")));
-%! catalogue = fileread (fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "Source", "common", "property_catalogue.cpp"));
+%! catalogue = fileread (fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "Source", "common", "runtime", "property_catalogue.cpp"));
 %! names = sort (cellfun (@(t) t{1}, regexp (catalogue, '\{"(\w+)", kDepth', "tokens"), "uniformoutput", false));
 %! assert (numel (names), 21);
 %! for f = {"rgbdReadParam", "rgbdWriteParam"}

@@ -7,7 +7,7 @@ include(GoogleTest)
 
 add_executable(test_property_catalogue
   ${CMAKE_CURRENT_LIST_DIR}/test_property_catalogue.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../../Source/common/property_catalogue.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../../Source/common/runtime/property_catalogue.cpp)
 target_include_directories(test_property_catalogue PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../Source/common)
 target_link_libraries(test_property_catalogue PRIVATE GTest::gtest_main)
 target_compile_options(test_property_catalogue PRIVATE -Wall -Wextra)

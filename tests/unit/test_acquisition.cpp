@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame_ring.hpp"
-#include "sensor_runtime.hpp"
+#include "runtime/frame_ring.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace {
 

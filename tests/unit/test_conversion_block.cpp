@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The conversions through the kept block of working memory give, bit for bit, what one OpenNI call
 // over the whole map gives, on the simulated sensor's depth node.
-#include "conversion_block.hpp"
+#include "kernels/conversion_block.hpp"
 #include "scene.hpp"
 
 #include <XnOpenNI.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The copy kernels against the plain reference loop, for every instruction-set
 // flavour this CPU runs, plus the frame bounds on both sides of the copy.
-#include "copy_kernels.hpp"
+#include "kernels/copy_kernels.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

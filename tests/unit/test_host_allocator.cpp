@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The runtime library changes the allocator only in Octave, only with glibc, and never when the
 // user asked to keep it or set its thresholds.
-#include "host_allocator.hpp"
+#include "host/host_allocator.hpp"
 
 #include <gtest/gtest.h>
 

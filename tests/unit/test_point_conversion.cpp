@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The point fill and write-back of the conversion plug-ins, and the storing rule of projective
 // coordinates.
-#include "point_conversion.hpp"
+#include "kernels/point_conversion.hpp"
 
 #include <gtest/gtest.h>
 

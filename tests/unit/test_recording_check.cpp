@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "depth_codec_count.hpp"
-#include "recording_check.hpp"
+#include "recording/depth_codec_count.hpp"
+#include "recording/recording_check.hpp"
 
 using rgbd::FileCheck;
 namespace files = rgbd::files;

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "address_arena.hpp"
-#include "sensor_runtime.hpp"
+#include "runtime/address_arena.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #pragma GCC diagnostic ignored "-Wattribute-warning"

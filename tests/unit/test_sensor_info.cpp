@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sensor_runtime.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "sensor_runtime.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace {
 std::atomic<std::size_t> g_fail_from{0};  // 0: every allocation is served

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "recording_space.hpp"
+#include "recording/recording_space.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Options structs of the plug-ins: shape, known fields and the class of each value.
-#include "option_struct.hpp"
+#include "host/option_struct.hpp"
 
 #include <string>
 

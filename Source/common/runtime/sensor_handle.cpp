@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "sensor_handle.hpp"
+#include "runtime/sensor_handle.hpp"
 
 #include <cstring>
 #include <string>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sensor_runtime.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 

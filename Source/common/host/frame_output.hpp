@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "host.hpp"
-#include "sensor_runtime.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The registry of live opens: allocation of an open's objects, set joining, liveness checks and
 // closing.
-#include "sensor_registry.hpp"
+#include "runtime/sensor_registry.hpp"
 
 #include <new>
 #include <set>
 #include <vector>
 
-#include "address_arena.hpp"
-#include "sensor_acquisition.hpp"
-#include "sensor_recording.hpp"
+#include "runtime/address_arena.hpp"
+#include "runtime/sensor_acquisition.hpp"
+#include "recording/sensor_recording.hpp"
 
 // The wrapper's Shutdown is marked deprecated; it is the call whose semantics the handles rely on
 // (a forced shutdown of the whole context).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host.hpp"
+#include "host/host.hpp"
 
 namespace rgbd {
 

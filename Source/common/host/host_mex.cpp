@@ -5,8 +5,8 @@
 #include <new>
 #include <type_traits>
 
-#include "host.hpp"
-#include "sensor_runtime.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 namespace host {

@@ -3,7 +3,7 @@
 // from it. The entry points (start, stop, latch, the latched frames) are in sensor_runtime.hpp.
 #pragma once
 
-#include "sensor_registry.hpp"
+#include "runtime/sensor_registry.hpp"
 
 namespace rgbd {
 namespace acquisition {

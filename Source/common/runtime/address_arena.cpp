@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "address_arena.hpp"
+#include "runtime/address_arena.hpp"
 
 #include <sys/mman.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The open routes: a context from an OpenNI XML file, from a recording file, or from a
 // configuration struct that picks nodes of the sensor at an index.
-#include "sensor_registry.hpp"
+#include "runtime/sensor_registry.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,11 +21,11 @@
 
 #include <tinyxml.h>
 
-#include "address_arena.hpp"
-#include "sensor_acquisition.hpp"
-#include "sensor_info.hpp"
-#include "sensor_recording.hpp"
-#include "recording_check.hpp"
+#include "runtime/address_arena.hpp"
+#include "runtime/sensor_acquisition.hpp"
+#include "runtime/sensor_info.hpp"
+#include "recording/sensor_recording.hpp"
+#include "recording/recording_check.hpp"
 
 // The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
 // they are the calls whose semantics the handles rely on (a forced shutdown of the whole context).

@@ -6,14 +6,14 @@
 #include <new>
 #include <type_traits>
 
-#include "host.hpp"
+#include "host/host.hpp"
 
 #pragma GCC visibility push(default)
 #include <octave/interpreter.h>
 #include <octave/parse.h>
 #pragma GCC visibility pop
 
-#include "sensor_runtime.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 namespace host {

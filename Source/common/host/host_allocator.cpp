@@ -19,7 +19,7 @@
 // a process that sets either threshold itself (GLIBC_TUNABLES, MALLOC_MMAP_THRESHOLD_,
 // MALLOC_TRIM_THRESHOLD_), a process that is not Octave (MATLAB, the tests) and a C library that is
 // not glibc.
-#include "host_allocator.hpp"
+#include "host/host_allocator.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // acquisition thread updates the context.
 #pragma once
 
-#include "sensor_runtime.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "point_conversion.hpp"
+#include "kernels/point_conversion.hpp"
 
 namespace rgbd {
 

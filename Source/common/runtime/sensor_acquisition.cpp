@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "frame_ring.hpp"
-#include "sensor_acquisition.hpp"
-#include "sensor_recording.hpp"
+#include "runtime/frame_ring.hpp"
+#include "runtime/sensor_acquisition.hpp"
+#include "recording/sensor_recording.hpp"
 
 namespace rgbd {
 namespace {

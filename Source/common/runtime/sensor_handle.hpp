@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "host.hpp"
-#include "sensor_runtime.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 

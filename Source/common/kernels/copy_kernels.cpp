@@ -2,7 +2,7 @@
 // Frame copy kernels. The copy is a transpose (plus a de-interleave for
 // colour): full tiles go through SIMD registers, the ragged right and bottom
 // edges through the scalar loop, so no load or store ever leaves the frame.
-#include "copy_kernels.hpp"
+#include "kernels/copy_kernels.hpp"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #define RGBD_KERNELS_X86 1

@@ -2,8 +2,8 @@
 // The state of background acquisition as a host struct, shared by rgbdStart and rgbdFrameInfo.
 #pragma once
 
-#include "host.hpp"
-#include "sensor_runtime.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "frame_output.hpp"
+#include "host/frame_output.hpp"
 
 #include <cstdint>
 
-#include "copy_kernels.hpp"
+#include "kernels/copy_kernels.hpp"
 
 namespace rgbd {
 

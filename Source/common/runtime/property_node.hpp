@@ -2,8 +2,8 @@
 // The generator node that a catalogued property lives on, for the two property plug-ins.
 #pragma once
 
-#include "property_catalogue.hpp"
-#include "sensor_handle.hpp"
+#include "runtime/property_catalogue.hpp"
+#include "runtime/sensor_handle.hpp"
 
 namespace rgbd {
 

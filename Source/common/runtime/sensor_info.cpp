@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // rgbdSensorInfo's and rgbdSensorList's half in the runtime: device identity, modes, intrinsics
 // and depth range of an open, and the attached sensors listed without streaming.
-#include "sensor_info.hpp"
+#include "runtime/sensor_info.hpp"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "sensor_registry.hpp"
+#include "runtime/sensor_registry.hpp"
 
 namespace rgbd {
 

@@ -7,7 +7,7 @@
 // its release crashes the process. So its writes must never fail: after every update the space the
 // next frames and the completion need is reserved in the file itself (allocated past its end), and
 // when that reservation cannot be had the recording is completed at once, into what is reserved.
-#include "sensor_recording.hpp"
+#include "recording/sensor_recording.hpp"
 
 #include <XnCodecIDs.h>
 #include <fcntl.h>
@@ -26,9 +26,9 @@
 #include <mutex>
 #include <string>
 
-#include "recording_check.hpp"
-#include "recording_space.hpp"
-#include "sensor_runtime.hpp"
+#include "recording/recording_check.hpp"
+#include "recording/recording_space.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 namespace {

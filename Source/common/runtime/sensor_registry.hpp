@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "address_arena.hpp"
-#include "sensor_runtime.hpp"
+#include "runtime/address_arena.hpp"
+#include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
 

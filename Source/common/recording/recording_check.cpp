@@ -7,8 +7,8 @@
 // bytes, or 24 with a 32-bit undo position in files older than version 1.0.1.0), its fields (the
 // fields size counts the header) and a payload (frame data or a seek table). After the end record
 // come each node's seek table and its node-removed record.
-#include "recording_check.hpp"
-#include "depth_codec_count.hpp"
+#include "recording/recording_check.hpp"
+#include "recording/depth_codec_count.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "host.hpp"
+#include "host/host.hpp"
 
 namespace rgbd {
 

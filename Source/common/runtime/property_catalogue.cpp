@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "property_catalogue.hpp"
+#include "runtime/property_catalogue.hpp"
 
 #include <cmath>
 #include <string_view>
