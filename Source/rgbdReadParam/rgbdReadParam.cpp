@@ -4,11 +4,11 @@
 //   [value, ok] = rgbdReadParam(handle, name)
 #include <string>
 
-#include "runtime/context_guard.hpp"
 #include "host/host.hpp"
 #include "runtime/property_catalogue.hpp"
 #include "runtime/property_node.hpp"
 #include "runtime/sensor_handle.hpp"
+#include "runtime/serialised.hpp"
 
 using namespace rgbd;
 
@@ -58,7 +58,6 @@ RGBD_PLUGIN(rgbdReadParam) {
   call.require_args(2, 2);
   call.require_outputs(2);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const std::string name = require_text(call.arg(1), "the property name");
 
   // The value is set even when the caller asks for no output. ok is true only when the
@@ -67,14 +66,20 @@ RGBD_PLUGIN(rgbdReadParam) {
   const XnNodeHandle node =
       handle.context_initialised ? node_of(select_generator(handle, info.node_kind)) : nullptr;
   bool ok = false;
+  host::Value value;
   if (node == nullptr) {  // also every name that is not listed
-    call.set_output(0, host::scalar(0));
-  } else if (info.value_kind == kIntegerValue) {
-    call.set_output(0, read_integer(node, name.c_str(), ok));
-  } else if (info.value_kind == kRealValue) {
-    call.set_output(0, read_real(node, name.c_str(), ok));
+    value = host::scalar(0);
   } else {
-    call.set_output(0, read_table(node, name.c_str(), ok));
+    serialised(handle.objects, [&] {
+      if (info.value_kind == kIntegerValue) {
+        value = read_integer(node, name.c_str(), ok);
+      } else if (info.value_kind == kRealValue) {
+        value = read_real(node, name.c_str(), ok);
+      } else {
+        value = read_table(node, name.c_str(), ok);
+      }
+    });
   }
+  call.set_output(0, value);
   if (call.nargout() >= 2) call.set_output(1, host::logical(ok));
 }

@@ -7,7 +7,6 @@
 //   rgbdRecord(handle, next_file)       while recording: switches to next_file between two frames
 #include <string>
 
-#include "runtime/context_guard.hpp"
 #include "host/host.hpp"
 #include "host/option_struct.hpp"
 #include "runtime/sensor_handle.hpp"
@@ -41,7 +40,6 @@ RGBD_PLUGIN(rgbdRecord) {
   call.require_args(1, 3);
   call.require_outputs(0);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const bool stopping = call.nargin() == 1 || is_no_options(call.arg(1));
 
   if (stopping) {

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "kernels/conversion_block.hpp"
-#include "runtime/context_guard.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
+#include "runtime/serialised.hpp"
 
 using namespace rgbd;
 
@@ -35,7 +35,6 @@ RGBD_PLUGIN(rgbdUvzToXyz) {
   call.require_args(2, 2);
   call.require_outputs(1);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const host::Arg map = call.arg(1);
   require_depth_map(map);
 
@@ -52,6 +51,8 @@ RGBD_PLUGIN(rgbdUvzToXyz) {
   call.set_output(0, xyz.value);
   if (!converts) return;
 
-  depth_to_real_world(depth_node, working_points, static_cast<const std::uint16_t*>(map.data()), rows, n,
-                      xyz.data);
+  serialised(handle.objects, [&] {
+    depth_to_real_world(depth_node, working_points, static_cast<const std::uint16_t*>(map.data()), rows, n,
+                        xyz.data);
+  });
 }

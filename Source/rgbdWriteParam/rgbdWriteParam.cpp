@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/context_guard.hpp"
 #include "host/host.hpp"
 #include "runtime/property_catalogue.hpp"
 #include "runtime/property_node.hpp"
 #include "runtime/sensor_handle.hpp"
+#include "runtime/serialised.hpp"
 
 using namespace rgbd;
 
@@ -57,7 +57,6 @@ RGBD_PLUGIN(rgbdWriteParam) {
   call.require_args(3, 3);
   call.require_outputs(0);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const std::string name = require_text(call.arg(1), "the property name");
   const double value = require_real_scalar(call.arg(2), "the property value");
 
@@ -71,10 +70,13 @@ RGBD_PLUGIN(rgbdWriteParam) {
   const XnNodeHandle node = node_of(select_generator(handle, info.node_kind));
   if (node == nullptr) return;  // also every name that is not listed
 
+  XnStatus status = XN_STATUS_OK;
   if (info.value_kind == kIntegerValue) {
     const std::uint64_t integer = integer_value(call.arg(2));
-    require_accepted(xnSetIntProperty(node, name.c_str(), integer), name, std::to_string(integer));
+    serialised(handle.objects, [&] { status = xnSetIntProperty(node, name.c_str(), integer); });
+    require_accepted(status, name, std::to_string(integer));
   } else if (info.value_kind == kRealValue) {
-    require_accepted(xnSetRealProperty(node, name.c_str(), value), name, real_text(value));
+    serialised(handle.objects, [&] { status = xnSetRealProperty(node, name.c_str(), value); });
+    require_accepted(status, name, real_text(value));
   }
 }

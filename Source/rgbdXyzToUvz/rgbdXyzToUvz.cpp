@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "kernels/conversion_block.hpp"
-#include "runtime/context_guard.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
+#include "runtime/serialised.hpp"
 
 using namespace rgbd;
 
@@ -44,7 +44,6 @@ RGBD_PLUGIN(rgbdXyzToUvz) {
   call.require_args(2, 2);
   call.require_outputs(1);
   const DecodedHandle handle = decode_live_handle(call.arg(0));
-  const ContextGuard guard(handle.objects);  // never during an update by the acquisition thread
   const host::Arg points = call.arg(1);
   const std::size_t n = require_points(points);
 
@@ -57,5 +56,7 @@ RGBD_PLUGIN(rgbdXyzToUvz) {
   call.set_output(0, uvz.value);
   if (!converts) return;
 
-  real_world_to_projective(depth_node, working_points, static_cast<const float*>(points.data()), n, uvz.data);
+  serialised(handle.objects, [&] {
+    real_world_to_projective(depth_node, working_points, static_cast<const float*>(points.data()), n, uvz.data);
+  });
 }

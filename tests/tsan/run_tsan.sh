@@ -13,7 +13,7 @@ mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 grep -qs RgbdSimSensor "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" || rm -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml"
-cmake --build "$BUILD" -j"$(nproc)" --target RgbdSimSensorRegistration test_acquisition test_runtime \
+cmake --build "$BUILD" -j"$(nproc)" --target RgbdSimSensorRegistration RgbdSimSceneRecording test_acquisition test_runtime test_serialised_calls \
   >"$BUILD/tsan-build.log" 2>&1 || { tail -40 "$BUILD/tsan-build.log" >&2; exit 1; }
 
 LOG_DIR="$BUILD/tsan-logs"
@@ -21,7 +21,7 @@ rm -rf "$LOG_DIR" && mkdir -p "$LOG_DIR"
 # OpenNI is not instrumented: the suppressions name only reports whose stacks are inside it.
 export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan/openni.supp:halt_on_error=0:exitcode=66:log_path=$LOG_DIR/tsan"
 status=0
-for program in test_acquisition test_runtime; do
+for program in test_acquisition test_runtime test_serialised_calls; do
   if "$BUILD/tests/unit/$program" >"$LOG_DIR/$program.out" 2>&1; then
     echo "tsan: $program: $(grep -E '^\[  PASSED  \]' "$LOG_DIR/$program.out" || true)"
   else

@@ -29,6 +29,7 @@
 #include "recording/recording_check.hpp"
 #include "recording/recording_space.hpp"
 #include "runtime/sensor_runtime.hpp"
+#include "runtime/set_lock.hpp"
 
 namespace rgbd {
 namespace {
@@ -408,6 +409,7 @@ void forget_playback(const xn::Context* context) {
 namespace runtime {
 
 RecordingOutcome start_recording(const SensorObjects& objects, const char* path, bool overwrite) {
+  const auto set_lock = lock_set_of(objects);  // the set's lock first, as the acquisition thread takes them
   const std::lock_guard<std::recursive_mutex> lock(guard());
   try {
     return start(objects, path, overwrite);
@@ -417,6 +419,7 @@ RecordingOutcome start_recording(const SensorObjects& objects, const char* path,
 }
 
 RecordingOutcome stop_recording(const SensorObjects& objects) {
+  const auto set_lock = lock_set_of(objects);  // the set's lock first, as the acquisition thread takes them
   const std::lock_guard<std::recursive_mutex> lock(guard());
   RecordingOutcome outcome;
   auto& all = recordings();

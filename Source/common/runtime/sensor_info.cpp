@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/sensor_registry.hpp"
+#include "runtime/set_lock.hpp"
 
 namespace rgbd {
 
@@ -245,6 +246,7 @@ SensorInfo sensor_info(const SensorObjects& objects, const NodeFlags& flags) {
       copy_text(info.message, "the open of this handle did not succeed, so there is no sensor to describe.");
       return info;
     }
+    const auto lock = lock_set_of(objects);  // never during an update by the acquisition thread
     return describe(*record, flags);
   } catch (...) {
     SensorInfo failed;

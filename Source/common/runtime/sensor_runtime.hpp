@@ -330,9 +330,16 @@ RGBD_RUNTIME_API bool stop_acquisition(const SensorObjects& objects, CallOutcome
 // outcome (and acquisition then ends), so that the next call raises it.
 RGBD_RUNTIME_API CallOutcome acquisition_status(const SensorObjects& objects, AcquisitionStatus* status);
 
-// Serialises the host thread's own OpenNI calls on the open's context (property reads and writes,
-// conversions, recording start and stop) with the acquisition thread. Recursive; a call that is
-// not live gives null and locks nothing. Give each token back to unlock_context.
+// Runs work(data) holding the lock that serialises every OpenNI call on the open's set with the
+// set's acquisition thread: the plug-ins' own calls on the open's nodes (property reads and writes,
+// conversions) go through it (runtime/serialised.hpp); the runtime's functions above take the
+// lock themselves. False, without running work, when objects are not a live open. work must not
+// throw (serialised() carries exceptions across).
+RGBD_RUNTIME_API bool run_serialised(const SensorObjects& objects, void (*work)(void*), void* data);
+
+// Takes the same lock for a caller's own scope (tests that hold it to stall the thread).
+// Recursive; a call that is not live gives null and locks nothing. Give each token back to
+// unlock_context.
 RGBD_RUNTIME_API void* lock_context(const SensorObjects& objects);
 RGBD_RUNTIME_API void unlock_context(void* token);
 
