@@ -125,7 +125,7 @@ function writable_folder (out_dir)
     error ('rgbd:cannotWrite', 'rgbd_demo: cannot write into the folder %s', out_dir);
   end
   fclose (fid);
-  delete (probe);
+  rgbd_remove_file (probe);
 end
 
 % Writes a file through write(file); a failure is an rgbd:cannotWrite error
@@ -195,7 +195,37 @@ function close_figure (f)
 end
 
 function file = print_figure (f, file)
-  file = save_file (file, @(name) print (f, name, '-dpng', '-r100'));
+  file = save_picture (file, @(name) print (f, name, '-dpng', '-r100'));
+end
+
+% print and the image libraries read a file name as more than a name (print
+% hands it to a shell; image libraries take prefixes and frame patterns), so
+% a picture is written under a plain name in the temp folder and its bytes
+% are then copied to file.
+function file = save_picture (file, write)
+  file = save_file (file, @(name) write_through_plain_name (name, write));
+end
+
+function write_through_plain_name (file, write)
+  [~, ~, extension] = fileparts (file);
+  plain = [tempname() extension];
+  cleanup = onCleanup (@() rgbd_remove_file (plain));
+  write (plain);
+  fid = fopen (plain, 'r');
+  if fid < 0
+    error ('rgbd:cannotWrite', 'the picture was not drawn');
+  end
+  bytes = fread (fid, Inf, '*uint8');
+  fclose (fid);
+  [fid, why] = fopen (file, 'w');
+  if fid < 0
+    error ('rgbd:cannotWrite', '%s', why);
+  end
+  count = fwrite (fid, bytes, 'uint8');
+  if fclose (fid) ~= 0 || count ~= numel (bytes)
+    rgbd_remove_file (file);
+    error ('rgbd:cannotWrite', 'writing failed (is the disk full?)');
+  end
 end
 
 function text = describe_source (mode, data_dir)
@@ -263,7 +293,7 @@ function [frames, seconds, rgb, depth] = read_frames (h, frames_wanted)
 end
 
 function file = write_colour (rgb, out_dir)
-  file = save_file (fullfile (out_dir, 'colour.png'), @(name) imwrite (rgb, name));
+  file = save_picture (fullfile (out_dir, 'colour.png'), @(name) imwrite (rgb, name));
 end
 
 % Infrared spans a few hundred levels: stretch to the 1st..99th percentile for the eye.
@@ -272,7 +302,7 @@ function file = write_infrared (ir, out_dir)
   lo = v(max (1, round (0.01 * numel (v))));
   hi = max (v(round (0.99 * numel (v))), lo + 1);
   picture = uint8 (255 * min (max ((double (ir) - lo) / (hi - lo), 0), 1));
-  file = save_file (fullfile (out_dir, 'infrared.png'), @(name) imwrite (picture, name));
+  file = save_picture (fullfile (out_dir, 'infrared.png'), @(name) imwrite (picture, name));
 end
 
 % Depth as a picture in the colour map, no-sample pixels black; also the range it spans.

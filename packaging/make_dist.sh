@@ -41,7 +41,7 @@ cp "$ROOT"/simsensor/src/*.cpp "$ROOT"/simsensor/src/*.hpp "$PKG/src/simsensor/s
 cp "$ROOT"/tools/rgbd_record/*.cpp "$ROOT"/tools/rgbd_record/*.hpp "$PKG/src/tools/rgbd_record/"
 cp "$ROOT/packaging/Makefile" "$PKG/src/Makefile"
 mkdir -p "$PKG/src/pkg/private"
-cp "$ROOT"/Source/rgbd_*.m "$ROOT/Source/rgbdWritePointCloud.m" "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
+cp "$ROOT"/Source/rgbd_*.m "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
 cp "$ROOT"/Source/private/*.m "$PKG/src/pkg/private/"
 cp "$ROOT/Source/Contents.m" "$PKG/src/pkg/Contents/"
 cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$PKG/"
