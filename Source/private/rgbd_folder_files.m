@@ -79,14 +79,17 @@ function written = write_by_rename (file, text)
   count = fwrite (fid, text, 'char');
   closed = fclose (fid);
   if count == numel (text) && closed == 0
+    % rename(2) in both hosts: MATLAB's movefile takes '*' in a name as a wildcard.
     if exist ('OCTAVE_VERSION', 'builtin')
       written = rename (temporary, file) == 0;
+    elseif usejava ('jvm')
+      written = java.io.File (temporary).renameTo (java.io.File (file));
     else
       written = movefile (temporary, file, 'f');
     end
   end
   if ~ written && exist (temporary, 'file')
-    delete (temporary);
+    rgbd_remove_file (temporary);
   end
 end
 

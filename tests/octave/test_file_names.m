@@ -198,6 +198,29 @@
 %! assert (listing (out), sort ([shown, {"point_cloud.ply"}]));
 %! assert_no_command_ran (folder);
 
+## The toolbox folder itself under such a name: the simulated sensor's module list is written
+## there and the sensor opens, in a session of its own that finds the folder through the
+## environment (no name in a command line).
+%!test
+%! wipe (folder);
+%! toolbox = fileparts (which ("rgbdOpen"));
+%! moved = fullfile (folder, "t'o\"o $(touch ran) `touch ran` [1] *? \xc3\xbc");
+%! quote = @(path) ["'" strrep(path, "'", "'\\''") "'"];
+%! assert (system (["cp -a " quote(toolbox) " " quote(moved)]), 0);
+%! unlink (fullfile (moved, "simulated_sensor", "var", "lib", "ni", "modules.xml"));
+%! script = fullfile (folder, "open_there.m");
+%! fid = fopen (script, "w");
+%! fprintf (fid, "%s\n", "addpath (getenv ('RGBD_MOVED'));", "rgbd_simulated_sensor (1);", ...
+%!          "h = rgbdOpen (struct ('depth_node', struct ()));", "assert (rgbdSync (h));", ...
+%!          "rgbdClose (h); disp ('opened');");
+%! fclose (fid);
+%! setenv ("RGBD_MOVED", moved);
+%! [status, text] = system (sprintf ("cd '%s' && octave-cli --no-init-file --quiet open_there.m 2>&1", folder));
+%! unsetenv ("RGBD_MOVED");
+%! assert (status == 0 && any (strfind (text, "opened")), text);
+%! assert (exist (fullfile (moved, "simulated_sensor", "var", "lib", "ni", "modules.xml"), "file") == 2);
+%! assert_no_command_ran (folder);
+
 %!test
 %! confirm_recursive_rmdir (false, "local");
 %! rmdir (folder, "s");
