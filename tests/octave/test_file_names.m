@@ -203,7 +203,7 @@
 ## environment (no name in a command line).
 %!test
 %! wipe (folder);
-%! toolbox = fileparts (which ("rgbdOpen"));
+%! toolbox = fileparts (which ("rgbd_simulated_sensor"));
 %! moved = fullfile (folder, "t'o\"o $(touch ran) `touch ran` [1] *? \xc3\xbc");
 %! quote = @(path) ["'" strrep(path, "'", "'\\''") "'"];
 %! assert (system (["cp -a " quote(toolbox) " " quote(moved)]), 0);
