@@ -24,15 +24,18 @@
 %                  organized  true keeps the M-by-N layout of a map (PCD
 %                             only): every pixel is a point, those without
 %                             a depth sample are NaN (default false)
-%                  overwrite  true replaces an existing file (default
-%                             false: an existing file is left as it is)
+%                  overwrite  true replaces an existing regular file
+%                             (default false: an existing file is left as
+%                             it is); nothing else is ever replaced
 %
 %   Points without a depth sample (Z = 0, as rgbdUvzToXyz gives for a
 %   depth of 0) and points that are not finite are left out. A map's
 %   points are written row by row, the top row first, each row from left
-%   to right. The file is written under a temporary name and renamed when
-%   complete: a failed write leaves no partial file and keeps the file it
-%   would have replaced.
+%   to right. The file is written under a temporary name beside it and
+%   renamed when complete: a failed write leaves no partial file and keeps
+%   the file it would have replaced. A symbolic link to a regular file is
+%   followed (the link stays). The name is only a name: no shell or
+%   wildcard reads it.
 %
 %   PLY files hold "vertex" elements with float x, y, z and, with rgb,
 %   uchar red, green, blue. PCD files (version 0.7) hold float x, y, z and
@@ -51,8 +54,10 @@
 %                              above, or asks for organized with PLY
 %       rgbd:fileExists        the file exists and options.overwrite is
 %                              not set
-%       rgbd:cannotWrite       the file cannot be written (a folder, no
-%                              permission, disk full)
+%       rgbd:cannotWrite       the file cannot be written (no permission,
+%                              disk full) or is not a regular file (a
+%                              folder, fifo, device, dangling link), also
+%                              with overwrite
 %
 %   Example: the point cloud of one frame, in metres, for another tool.
 %       h = rgbdOpen(struct('depth_node', struct(), 'image_node', struct()));
