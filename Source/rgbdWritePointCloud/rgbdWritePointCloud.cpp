@@ -304,13 +304,22 @@ int create_beside(const std::string& path, std::string& temporary) {
 }
 
 // Renames without replacing: atomic where the file system has RENAME_NOREPLACE, through a hard
-// link (which never replaces) where it has not.
+// link (which never replaces) where it has not, and where it has no hard links either, by a
+// rename after a last look (the only window in which another program's new file could be lost).
 bool rename_no_replace(const char* from, const char* to) {
   if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (link(from, to) != 0) return false;
-  unlink(from);
-  return true;
+  if (link(from, to) == 0) {
+    unlink(from);
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat seen {};
+  if (lstat(to, &seen) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from, to) == 0;
 }
 
 // The temporary file, removed unless it was renamed into place.
