@@ -161,7 +161,7 @@ function files = rgbd_build (out_dir, dry_run, host)
                        ' RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast RGBD_SIM_FAULTS= ' ...
                        shell_quote(recorder) ' --frames 30 --mode 640x480 --out ' ...
                        shell_quote(fullfile (out_dir, 'data', 'sim_scene.oni'))]);
-  run_step (dry_run, @() delete (recorder), ['rm ' shell_quote(recorder)]);
+  run_step (dry_run, @() remove_file (recorder), ['rm ' shell_quote(recorder)]);
 
   files = sort (files);
   for k = 1:numel (files)
@@ -224,7 +224,19 @@ end
 
 function delete_links (links)
   for k = 1:numel (links)
-    delete (links{k});
+    remove_file (links{k});
+  end
+end
+
+% Removes one file (or link) by its exact name: Octave's delete takes '*', '?' and '[...]' in a
+% name as wildcards, MATLAB's '*'.
+function remove_file (file)
+  if exist ('OCTAVE_VERSION', 'builtin')
+    unlink (file);
+  elseif usejava ('jvm')
+    java.io.File (file).delete ();
+  else
+    delete (file);
   end
 end
 
@@ -250,9 +262,22 @@ function copied = copy_file (dry_run, source, out_dir, relative)
   copied = {relative};
 end
 
+% The bytes of source into target, through the host's own file functions: Octave's copyfile
+% hands both names to a shell (and globs them), which would read a name as a command line.
 function copy_or_fail (source, target)
-  [ok, message] = copyfile (source, target);
-  if ~ ok, error ('rgbd:buildFailed', 'rgbd_build: cannot copy %s to %s: %s', source, target, message); end
+  [from, message] = fopen (source, 'r');
+  if from >= 0
+    bytes = fread (from, Inf, '*uint8');
+    fclose (from);
+    [to, message] = fopen (target, 'w');
+  end
+  if from < 0 || to < 0
+    error ('rgbd:buildFailed', 'rgbd_build: cannot copy %s to %s: %s', source, target, message);
+  end
+  count = fwrite (to, bytes, 'uint8');
+  if fclose (to) ~= 0 || count ~= numel (bytes)
+    error ('rgbd:buildFailed', 'rgbd_build: cannot copy %s to %s: writing failed', source, target);
+  end
 end
 
 % The files matching pattern in folder, with their paths relative to the toolbox folder.
