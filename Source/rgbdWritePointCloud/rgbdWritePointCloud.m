@@ -70,3 +70,9 @@
 %   See also rgbdUvzToXyz, rgbdColor, rgbdSensorInfo.
 
 % SPDX-License-Identifier: BSD-3-Clause
+
+% Argument checks, which need no sensor.
+%!error id=rgbd:notEnoughInputs rgbdWritePointCloud ('x.ply')
+%!error id=rgbd:tooManyOutputs x = rgbdWritePointCloud ('x.ply', zeros (1, 3))
+%!error id=rgbd:invalidArgument rgbdWritePointCloud ('x.txt', zeros (1, 3))
+%!error id=rgbd:invalidOptions rgbdWritePointCloud ('x.ply', zeros (1, 3), struct ('organized', true))

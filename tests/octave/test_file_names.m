@@ -160,6 +160,38 @@
 %! assert (any (strfind (text, "rgbd:cannotWrite")), text);
 %! assert (listing (folder), {"a.ply"});
 
+## Two sessions with the same random-number state write into one folder at the same moment, one
+## of them the same files as the other: every file is written once and is complete, the second
+## writer of a name is told rgbd:fileExists, and no temporary is left.
+%!test
+%! wipe (folder);
+%! toolbox = fileparts (which ("rgbdWritePointCloud"));
+%! script = fullfile (folder, "writer.m");
+%! fid = fopen (script, "w");
+%! fprintf (fid, "%s\n", "addpath (getenv ('RGBD_TOOLBOX')); rand ('state', 7); taken = 0;", ...
+%!          "for k = 1:100", "  try", ...
+%!          "    rgbdWritePointCloud (fullfile (getenv ('RGBD_OUT'), sprintf ('%d.ply', k)), rand (2000, 3) + 1);", ...
+%!          "  catch err", "    assert (strcmp (err.identifier, 'rgbd:fileExists'), err.message); taken = taken + 1;", ...
+%!          "  end", "end", "printf ('taken %d\\n', taken);");
+%! fclose (fid);
+%! out = fullfile (folder, "out");
+%! mkdir (out);
+%! setenv ("RGBD_TOOLBOX", toolbox);
+%! setenv ("RGBD_OUT", out);
+%! run = sprintf ("octave-cli --no-init-file --quiet '%s' 2>&1", script);
+%! [status, text] = system (sprintf ("(%s) > '%s' & (%s) > '%s'; wait", run, fullfile (folder, "a.txt"), ...
+%!                                   run, fullfile (folder, "b.txt")));
+%! unsetenv ("RGBD_TOOLBOX");
+%! unsetenv ("RGBD_OUT");
+%! texts = {fileread(fullfile (folder, "a.txt")), fileread(fullfile (folder, "b.txt"))};
+%! taken = cellfun (@(t) sscanf (t(strfind (t, "taken"):end), "taken %d"), texts, "UniformOutput", false);
+%! assert (status == 0 && all (! cellfun (@isempty, taken)), [texts{:}]);
+%! assert (taken{1} + taken{2}, 100);
+%! assert (listing (out), sort (arrayfun (@(k) sprintf ("%d.ply", k), 1:100, "UniformOutput", false)));
+%! for k = 1:100
+%!   assert (rows (rgbd_read_point_cloud (fullfile (out, sprintf ("%d.ply", k)))), 2000);
+%! end
+
 ## rgbdRecord and rgbdRepairRecording: the names as recording paths and as the repaired copy's.
 %!test
 %! wipe (folder);
