@@ -4,7 +4,8 @@ function bench_point_cloud (build_dir)
   % points in the same format, measured in the same run (/usr/bin/python3 with open3d; skipped
   % with a message without it). Each side writes a new file per repetition (best of 7); the
   % replacement of an existing file (overwrite, which also flushes the new file to disk first) is
-  % shown for information.
+  % shown for information. Open3D writes PLY coordinates as doubles (27 bytes a point with colours,
+  % against 15), PCD as floats (16 bytes, as here): the sizes are printed beside the times.
 
 % SPDX-License-Identifier: BSD-3-Clause
   if (nargin < 1)
@@ -27,7 +28,7 @@ function bench_point_cloud (build_dir)
   reference = open3d_times (folder, xyz, rgb, repeats);
   printf ("  %d points (ratio: against Open3D's write_point_cloud of the same points and format; goal <= 1.0)\n", ...
           nnz (depth));
-  printf ("  %-28s %10s %12s %8s  %s\n", "case", "ms", "Open3D ms", "ratio", "goal");
+  printf ("  %-28s %10s %12s %8s  %-6s %s\n", "case", "ms", "Open3D ms", "ratio", "goal", "bytes: ours, Open3D's");
   for k = 1:rows (cases)
     [label, name, options, compared] = cases{k, :};
     file = fullfile (folder, name);
@@ -35,7 +36,8 @@ function bench_point_cloud (build_dir)
     if (compared && isfield (reference, name(end-2:end)))
       t_ref = reference.(name(end-2:end));
       ratio = t / t_ref;
-      printf ("  %-28s %10.2f %12.2f %7.2fx  %s\n", label, 1e3 * t, 1e3 * t_ref, ratio, verdict (ratio <= 1.0));
+      printf ("  %-28s %10.2f %12.2f %7.2fx  %-6s %d, %d\n", label, 1e3 * t, 1e3 * t_ref, ratio, ...
+              verdict (ratio <= 1.0), stat (file).size, reference.([name(end-2:end) "_bytes"]));
     else
       printf ("  %-28s %10.2f %12s %8s\n", label, 1e3 * t, "-", "-");
     end
@@ -95,7 +97,7 @@ function times = open3d_times (folder, xyz, rgb, repeats)
     "        ok = open3d.io.write_point_cloud(name, cloud, write_ascii=False, compressed=False)", ...
     "        best = min(best, time.perf_counter() - start)", ...
     "        assert ok", ...
-    "    print(ext, best)");
+    "    print(ext, best, os.path.getsize(name))");
   fclose (fid);
   [status, text] = system (sprintf ("%s '%s' '%s' %d %d '%s' 2>&1", python, script, raw, nnz (keep), ...
                                     repeats, fullfile (folder, "open3d")));
@@ -105,8 +107,9 @@ function times = open3d_times (folder, xyz, rgb, repeats)
   end
   for line = strsplit (strtrim (text), "\n")
     parts = strsplit (strtrim (line{1}), " ");
-    if (numel (parts) == 2 && any (strcmp (parts{1}, {"ply", "pcd"})))
+    if (numel (parts) == 3 && any (strcmp (parts{1}, {"ply", "pcd"})))
       times.(parts{1}) = str2double (parts{2});
+      times.([parts{1} "_bytes"]) = str2double (parts{3});
     end
   end
 end
