@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
 # Builds the runtime library, the simulated sensor and the runtime's GoogleTest programs with
-# ThreadSanitizer and runs the acquisition and registry tests under it.
+# ThreadSanitizer and runs the acquisition, registry and serialised-call tests under it.
 # Usage: tests/tsan/run_tsan.sh BUILD_DIR   (configured here with RGBD_SANITIZE_THREAD=ON)
 # Exits non-zero when a test fails or ThreadSanitizer reports anything outside OpenNI.
 set -euo pipefail
