@@ -87,7 +87,10 @@ double memcpy_seconds(std::size_t bytes, std::size_t n, bool cold) {
   const std::size_t span = (bytes + 4095) / 4096 * 4096;
   if (2 * span > pool().bytes) throw Error("rgbd:invalidArgument", "too many bytes for the pool.");
   const std::size_t pairs = cold ? pool().bytes / (2 * span) : 1;
-  std::size_t next = 0;
+  // The pairs are taken in turn across calls too, so that a call of one copy is as cold as the
+  // copies of a batch.
+  static std::size_t next = 0;
+  next %= pairs;
   const auto start = clock_type::now();
   for (std::size_t k = 0; k < n; ++k) {
     std::uint8_t* src = pool().base + next * 2 * span;
