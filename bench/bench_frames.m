@@ -6,7 +6,8 @@ function bench_frames (build_dir)
   %                        of those sizes, made through the plug-ins' host layer
   %   MEX floor            the same through Octave's MEX interface (.mex)
   %   memcpy warm / cold   memcpy of the same bytes, buffers in cache / out of cache
-  %   C++                  the same OpenNI calls and copies on the same nodes, in C++, outputs kept
+  %   C++                  a plain C++ loop on OpenNI on the same nodes, with none of the toolbox's
+  %                        code: the wait, a memcpy of each map, xnConvertProjectiveToRealWorld
   %   bare wait            xnWaitAndUpdateAll alone on the sensor's context
   % Every figure and anchor runs as a batch of calls in each of several rounds, the batches of a
   % round in a new random order, so that a busy moment of the machine falls on all of them alike;
@@ -93,9 +94,9 @@ function bench_frames (build_dir)
   report_figure (t, 'rgbdSync (h) (any-update, then all-update)', 'rgbdSync', ...
           {'bare wait', 'bare xnWaitAndUpdateAll', []});
   report_figure (t, 'sync all + rgbdColor + rgbdUvzToXyz loop', 'loop', ...
-          {'C++ loop', 'the same loop in C++ on the same nodes', 1.5});
+          {'C++ loop', 'plain C++: wait, memcpy, OpenNI conversion', 0.8});
   report_figure (t, 'sync all + rgbdInfrared loop', 'ir loop', ...
-          {'C++ ir loop', 'the same loop in C++ on the same nodes', 1.5});
+          {'C++ ir loop', 'plain C++: wait, memcpy of both maps', []});
   % The loop's parts, each measured alone in the same rounds as the loop.
   parts = {'rgbdSync all', 'rgbdColor', 'rgbdUvzToXyz'};
   shares = cellfun (@(p) median (t.(field_of (p))), parts) / median (t.(field_of ('loop')));
@@ -118,7 +119,7 @@ function bench_frames (build_dir)
           verdict (user_faults <= 1, 'at most 1'));
   before = rgbd_bench_frames ('minor_faults');
   rgbd_bench_frames ('cxx_colour', colour, 50, true);
-  printf ('    %-44s %8.1f\n', 'the same loop in C++', (rgbd_bench_frames ('minor_faults') - before) / 50);
+  printf ('    %-44s %8.1f\n', 'the plain C++ loop', (rgbd_bench_frames ('minor_faults') - before) / 50);
 end
 
 function it = item (name, body)

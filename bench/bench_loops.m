@@ -8,10 +8,12 @@ function bench_loops (build_dir)
   %             and depth maps and xnConvertProjectiveToRealWorld of the depth map, arrays kept
   %   rgbdSync  rgbdSync (h, struct ('wait', 'all')) alone, against the program's bare
   %             xnWaitAndUpdateAll
-  % The program runs as a process of its own, once per round, and times its own iterations;
-  % the figures and references take turns in every round, in a new random order each, so that a
-  % busy moment of the machine falls on all of them alike. Ratios are of the medians over the
-  % rounds. Also the minor page faults per call of each loop in steady state.
+  % The program runs as a process of its own, once per round, and times its own iterations after
+  % half a second of warm-up; each figure gets half a second of warm-up at the start and ten
+  % untimed iterations right before each timed batch, so that both are timed warm. Figures and
+  % references take turns in every round, in a new random order each, so that a busy moment of
+  % the machine falls on all of them alike. Ratios are of the medians over the rounds. Also the
+  % minor page faults per call of each loop in steady state.
 
 % SPDX-License-Identifier: BSD-3-Clause
   if (nargin < 1)
@@ -36,7 +38,7 @@ function bench_loops (build_dir)
 
   n = 40;
   rounds = 9;
-  items = struct ('name', {}, 'body', {});
+  items = struct ('name', {}, 'body', {}, 'in_octave', {});
   items(end + 1) = item ('loop 1', @(n) octave_calls (n, @() sensor_loop (one, all_wait)));
   items(end + 1) = item ('C++ loop 1', @(n) program_seconds (program, 1, n, 'loop'));
   items(end + 1) = item ('loop 4', @(n) octave_calls (n, @() sensor_loop (four, all_wait)));
@@ -61,12 +63,12 @@ function bench_loops (build_dir)
   labels = {'1 sensor', '4 sensors'};
   for k = 1:2
     f = faults_per_call (@() sensor_loop (sets{k}, all_wait));
-    printf ('    %-52s %8.1f  %s\n', ['loop, ' labels{k}], f, verdict (f == 0, '0'));
+    printf ('    %-52s %8.2f  %s\n', ['loop, ' labels{k}], f, verdict (f == 0, '0'));
   end
 end
 
 function it = item (name, body)
-  it = struct ('name', name, 'body', body);
+  it = struct ('name', name, 'body', body, 'in_octave', isempty (strfind (name, 'C++')));
 end
 
 function name = field_of (label)
@@ -76,12 +78,20 @@ end
 function t = run_rounds (items, n, rounds)
   % Seconds per iteration of every item in every round (t.(field)(round)).
   t = struct ();
+  % Warm-up, half a second of each item, as the program warms up before it times: a sensor's
+  % first few hundred frames in a process take longer.
   for k = 1:numel (items)
-    items(k).body (2);  % warm: the first call may load a file and touch its memory
+    start = tic ();
+    while toc (start) < 0.5
+      items(k).body (10);
+    end
     t.(field_of (items(k).name)) = zeros (1, rounds);
   end
   for r = 1:rounds
     for k = randperm (numel (items))
+      if items(k).in_octave
+        items(k).body (10);  % warm, as the program is when it starts timing
+      end
       t.(field_of (items(k).name))(r) = items(k).body (n) / n;
     end
   end
