@@ -65,6 +65,15 @@ function bench_frames (build_dir)
   items(end + 1) = item ('C++ loop', @(n) rgbd_bench_frames ('cxx_colour', colour, n, true));
   items(end + 1) = item ('ir loop', @(n) octave_calls (n, @() infrared_loop (infrared, all_wait)));
   items(end + 1) = item ('C++ ir loop', @(n) rgbd_bench_frames ('cxx_infrared', infrared, n));
+  % The MEX build's rgbdColor in the same rounds, by a link of another name to it (a MEX file's
+  % entry point does not depend on its name), for the README's comparison of the back ends.
+  [mex_colour, link_folder] = mex_build_function (build_dir, 'rgbdColor');
+  if ~isempty (link_folder)
+    remove_link = onCleanup (@() remove_folder (link_folder));
+  end
+  if ~isempty (mex_colour)
+    items(end + 1) = item ('rgbdColor MEX', @(n) octave_calls (n, @() colour_call_by (mex_colour, colour)));
+  end
   t = run_rounds (items, n, rounds);
 
   plugin = which ('rgbdColor');
@@ -81,6 +90,11 @@ function bench_frames (build_dir)
           {'mex rgb', 'MEX floor (.mex returning them)', []}, ...
           {'memcpy warm rgb', 'memcpy of the same bytes, warm', []}, ...
           {'memcpy cold rgb', 'memcpy of the same bytes, cold', []});
+  if ~isempty (mex_colour)
+    report_figure (t, '[rgb, depth] = rgbdColor (h), MEX build', 'rgbdColor MEX');
+    printf ('    rgbdColor%s takes 1/%.1f of the MEX build''s time (medians)\n', ext, ...
+            median (t.(field_of ('rgbdColor MEX'))) / median (t.(field_of ('rgbdColor'))));
+  end
   report_figure (t, '[ir, depth] = rgbdInfrared (h)', 'rgbdInfrared', ...
           {'copy ir', 'Octave deep copy of ir + depth', 3}, ...
           {'native ir', 'native floor (.oct returning them)', []}, ...
@@ -187,6 +201,39 @@ end
 
 function colour_call (h)
   [rgb, depth] = rgbdColor (h);
+end
+
+function colour_call_by (name, h)
+  [rgb, depth] = feval (name, h);
+end
+
+function [f, folder] = mex_build_function (build_dir, name)
+  % The name of a link to the MEX build's plug-in in a folder of its own (on the path), or []
+  % when the plug-ins are the MEX build, or there is none, or no way to link.
+  f = [];
+  folder = [];
+  [~, ~, ext] = fileparts (which (name));
+  target = make_absolute_filename (fullfile (build_dir, 'rgbd_mex', [name '.mex']));
+  if ~strcmp (ext, '.oct') || ~exist (target, 'file') || ispc ()
+    return;
+  end
+  folder = tempname ();
+  link = ['rgbd_bench_mex_' name];
+  [status, ~] = system (sprintf ('mkdir -p "%s" && ln -s "%s" "%s"', folder, target, ...
+                                 fullfile (folder, [link '.mex'])));
+  if status ~= 0
+    folder = [];
+    return;
+  end
+  addpath (folder);
+  rehash ();
+  f = link;
+end
+
+function remove_folder (folder)
+  rmpath (folder);
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (folder, 's');
 end
 
 function infrared_call (h)
