@@ -16,7 +16,14 @@ bool own_conversion(const SensorObjects& objects, DepthProjection* projection) {
   if (!read_depth_projection(node, now)) return false;
   ConversionChoice& choice = record->conversion;
   if (!choice.probed || !choice.projection.same_node_state(now)) {
-    choice.own = own_conversions_match(node, now);
+    // The probe's arrays are the only memory taken here; without it OpenNI's calls convert, and
+    // the next question probes again. No exception leaves the library.
+    try {
+      choice.own = own_conversions_match(node, now);
+    } catch (...) {
+      choice.probed = false;
+      return false;
+    }
     choice.projection = now;
     choice.probed = true;
   }
