@@ -141,8 +141,8 @@ end
 
 function n = faults_per_call (f)
   calls = 50;
-  for k = 1:5
-    f ();  % steady state: the host's heap has settled
+  for k = 1:20
+    f ();  % steady state: the host's heap has settled (four sensors' arrays take a few rounds)
   end
   before = rgbd_bench_frames ('minor_faults');
   for k = 1:calls
