@@ -4,6 +4,7 @@
 // node or not; and the probe that chooses them refuses a node on which they differ.
 #include "kernels/conversion_probe.hpp"
 #include "kernels/depth_projection.hpp"
+#include "one_call_conversion.hpp"
 
 #include <XnOpenNI.h>
 #include <gtest/gtest.h>
@@ -44,11 +45,6 @@ struct SimulatedSensor {
   SimulatedSensor& operator=(const SimulatedSensor&) = delete;
 };
 
-template <class T>
-bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
-}
-
 // A depth map of random depths, with 0 and 65535 among them.
 std::vector<std::uint16_t> random_depth_map(std::size_t n, std::mt19937& random) {
   std::vector<std::uint16_t> depth(n);
@@ -59,34 +55,9 @@ std::vector<std::uint16_t> random_depth_map(std::size_t n, std::mt19937& random)
   return depth;
 }
 
-// Real-world planes of one OpenNI call over the whole map, points in host order.
-std::vector<float> openni_real_world(XnNodeHandle node, const std::vector<std::uint16_t>& depth, std::size_t rows) {
-  const std::size_t n = depth.size();
-  std::vector<XnPoint3D> projective(n), real_world(n);
-  for (std::size_t k = 0; k < n; ++k) projective[k] = XnPoint3D{float(k / rows), float(k % rows), float(depth[k])};
-  EXPECT_EQ(xnConvertProjectiveToRealWorld(node, XnUInt32(n), projective.data(), real_world.data()), XN_STATUS_OK);
-  std::vector<float> planes(3 * n);
-  for (std::size_t k = 0; k < n; ++k) {
-    planes[k] = real_world[k].X;
-    planes[n + k] = real_world[k].Y;
-    planes[2 * n + k] = real_world[k].Z;
-  }
-  return planes;
-}
-
-std::vector<std::uint16_t> openni_projective(XnNodeHandle node, const std::vector<float>& planes) {
-  const std::size_t n = planes.size() / 3;
-  std::vector<XnPoint3D> real_world(n), projective(n);
-  for (std::size_t k = 0; k < n; ++k) real_world[k] = XnPoint3D{planes[k], planes[n + k], planes[2 * n + k]};
-  EXPECT_EQ(xnConvertRealWorldToProjective(node, XnUInt32(n), real_world.data(), projective.data()), XN_STATUS_OK);
-  std::vector<std::uint16_t> out(3 * n);
-  for (std::size_t k = 0; k < n; ++k) {
-    out[k] = rgbd::projective_to_u16(projective[k].X);
-    out[n + k] = rgbd::projective_to_u16(projective[k].Y);
-    out[2 * n + k] = rgbd::projective_to_u16(projective[k].Z);
-  }
-  return out;
-}
+using rgbd_test::one_call_projective;
+using rgbd_test::one_call_real_world;
+using rgbd_test::same_bits;
 
 // A random map of the node's mode both ways through the own kernels and through OpenNI, and the
 // probe's verdict; `what` names the node's state in failure messages.
@@ -97,7 +68,7 @@ void expect_own_kernels_match_openni(XnNodeHandle node, std::mt19937& random, co
   const std::vector<std::uint16_t> depth = random_depth_map(n, random);
   std::vector<float> xyz(3 * n, -1.0f);
   rgbd::depth_to_real_world_own(p, depth.data(), rows, n, xyz.data());
-  ASSERT_TRUE(same_bits(xyz, openni_real_world(node, depth, rows))) << what;
+  ASSERT_TRUE(same_bits(xyz, one_call_real_world(node, depth, rows))) << what;
 
   // Back, with a fifth of the points moved off their pixels and some given random bits.
   std::vector<float> planes = xyz;
@@ -108,7 +79,7 @@ void expect_own_kernels_match_openni(XnNodeHandle node, std::mt19937& random, co
   }
   std::vector<std::uint16_t> uvz(3 * n, 7);
   rgbd::real_world_to_projective_own(p, planes.data(), n, uvz.data());
-  ASSERT_TRUE(same_bits(uvz, openni_projective(node, planes))) << what;
+  ASSERT_TRUE(same_bits(uvz, one_call_projective(node, planes))) << what;
 
   EXPECT_TRUE(rgbd::own_conversions_match(node, p)) << what;
 }
@@ -162,10 +133,10 @@ TEST(DepthProjection, MapsOfAnyShapeConvertAsOneOpenNICall) {
     const std::vector<std::uint16_t> depth = random_depth_map(n, random);
     std::vector<float> xyz(3 * n);
     rgbd::depth_to_real_world_own(p, depth.data(), rows, n, xyz.data());
-    ASSERT_TRUE(same_bits(xyz, openni_real_world(sensor.depth, depth, rows))) << rows << "x" << size[1];
+    ASSERT_TRUE(same_bits(xyz, one_call_real_world(sensor.depth, depth, rows))) << rows << "x" << size[1];
     std::vector<std::uint16_t> uvz(3 * n);
     rgbd::real_world_to_projective_own(p, xyz.data(), n, uvz.data());
-    ASSERT_TRUE(same_bits(uvz, openni_projective(sensor.depth, xyz))) << rows << "x" << size[1];
+    ASSERT_TRUE(same_bits(uvz, one_call_projective(sensor.depth, xyz))) << rows << "x" << size[1];
   }
 }
 
