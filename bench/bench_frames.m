@@ -30,7 +30,7 @@ function bench_frames (build_dir)
 
   % First, while the process's heap is as a fresh session has it (what runs later changes
   % which blocks the C library maps and unmaps): the faults of a caller's busier loop.
-  user_faults = faults_per_call (@() user_loop (colour, infrared, all_wait), 30);
+  user_faults = rgbd_bench_faults (@() user_loop (colour, infrared, all_wait), 30);
   rgbdSync (colour, all_wait);
   [rgb, depth] = rgbdColor (colour);
   rgbdSync (infrared, all_wait);
@@ -43,27 +43,27 @@ function bench_frames (build_dir)
   n = 40;
   rounds = 9;
   items = struct ('name', {}, 'body', {});
-  items(end + 1) = item ('rgbdColor', @(n) octave_calls (n, @() colour_call (colour)));
-  items(end + 1) = item ('rgbdInfrared', @(n) octave_calls (n, @() infrared_call (infrared)));
-  items(end + 1) = item ('copy rgb', @(n) octave_calls (n, @() deep_copies (rgb, depth)));
-  items(end + 1) = item ('copy ir', @(n) octave_calls (n, @() deep_copies (ir, ir_depth)));
-  items(end + 1) = item ('native rgb', @(n) octave_calls (n, @() native_floor (rgb_sizes)));
-  items(end + 1) = item ('native ir', @(n) octave_calls (n, @() native_floor (ir_sizes)));
-  items(end + 1) = item ('mex rgb', @(n) octave_calls (n, @() mex_floor (rgb_sizes)));
-  items(end + 1) = item ('mex ir', @(n) octave_calls (n, @() mex_floor (ir_sizes)));
+  items(end + 1) = item ('rgbdColor', @(n) rgbd_bench_calls (n, @() colour_call (colour)));
+  items(end + 1) = item ('rgbdInfrared', @(n) rgbd_bench_calls (n, @() infrared_call (infrared)));
+  items(end + 1) = item ('copy rgb', @(n) rgbd_bench_calls (n, @() deep_copies (rgb, depth)));
+  items(end + 1) = item ('copy ir', @(n) rgbd_bench_calls (n, @() deep_copies (ir, ir_depth)));
+  items(end + 1) = item ('native rgb', @(n) rgbd_bench_calls (n, @() native_floor (rgb_sizes)));
+  items(end + 1) = item ('native ir', @(n) rgbd_bench_calls (n, @() native_floor (ir_sizes)));
+  items(end + 1) = item ('mex rgb', @(n) rgbd_bench_calls (n, @() mex_floor (rgb_sizes)));
+  items(end + 1) = item ('mex ir', @(n) rgbd_bench_calls (n, @() mex_floor (ir_sizes)));
   items(end + 1) = item ('memcpy warm rgb', @(n) rgbd_bench_frames ('memcpy_warm', rgb_bytes, n));
   items(end + 1) = item ('memcpy cold rgb', @(n) rgbd_bench_frames ('memcpy_cold', rgb_bytes, n));
   items(end + 1) = item ('memcpy warm ir', @(n) rgbd_bench_frames ('memcpy_warm', ir_bytes, n));
   items(end + 1) = item ('memcpy cold ir', @(n) rgbd_bench_frames ('memcpy_cold', ir_bytes, n));
-  items(end + 1) = item ('rgbdSync all', @(n) octave_calls (n, @() rgbdSync (colour, all_wait)));
-  items(end + 1) = item ('rgbdSync', @(n) octave_calls (n, @() rgbdSync (colour)));
-  items(end + 1) = item ('mex call', @(n) octave_calls (n, @() rgbd_bench_frames ('nothing', colour)));
-  items(end + 1) = item ('native call', @(n) octave_calls (n, @() rgbd_bench_frames_oct ('nothing', colour)));
+  items(end + 1) = item ('rgbdSync all', @(n) rgbd_bench_calls (n, @() rgbdSync (colour, all_wait)));
+  items(end + 1) = item ('rgbdSync', @(n) rgbd_bench_calls (n, @() rgbdSync (colour)));
+  items(end + 1) = item ('mex call', @(n) rgbd_bench_calls (n, @() rgbd_bench_frames ('nothing', colour)));
+  items(end + 1) = item ('native call', @(n) rgbd_bench_calls (n, @() rgbd_bench_frames_oct ('nothing', colour)));
   items(end + 1) = item ('bare wait', @(n) rgbd_bench_frames ('wait_all', colour, n));
-  items(end + 1) = item ('rgbdUvzToXyz', @(n) octave_calls (n, @() rgbdUvzToXyz (colour, depth)));
-  items(end + 1) = item ('loop', @(n) octave_calls (n, @() colour_loop (colour, all_wait)));
+  items(end + 1) = item ('rgbdUvzToXyz', @(n) rgbd_bench_calls (n, @() rgbdUvzToXyz (colour, depth)));
+  items(end + 1) = item ('loop', @(n) rgbd_bench_calls (n, @() colour_loop (colour, all_wait)));
   items(end + 1) = item ('C++ loop', @(n) rgbd_bench_frames ('cxx_colour', colour, n, true));
-  items(end + 1) = item ('ir loop', @(n) octave_calls (n, @() infrared_loop (infrared, all_wait)));
+  items(end + 1) = item ('ir loop', @(n) rgbd_bench_calls (n, @() infrared_loop (infrared, all_wait)));
   items(end + 1) = item ('C++ ir loop', @(n) rgbd_bench_frames ('cxx_infrared', infrared, n));
   % The MEX build's rgbdColor in the same rounds, by a link of another name to it (a MEX file's
   % entry point does not depend on its name), for the README's comparison of the back ends.
@@ -72,7 +72,7 @@ function bench_frames (build_dir)
     remove_link = onCleanup (@() remove_folder (link_folder));
   end
   if ~isempty (mex_colour)
-    items(end + 1) = item ('rgbdColor MEX', @(n) octave_calls (n, @() colour_call_by (mex_colour, colour)));
+    items(end + 1) = item ('rgbdColor MEX', @(n) rgbd_bench_calls (n, @() colour_call_by (mex_colour, colour)));
   end
   t = run_rounds (items, n, rounds);
 
@@ -119,7 +119,7 @@ function bench_frames (build_dir)
           100 * sum (shares));
 
   printf ('minor page faults per call, steady state (goal for the loop: near 0, at most 1)\n');
-  faults = @(f) faults_per_call (f);
+  faults = @(f) rgbd_bench_faults (f);
   loop_faults = faults (@() colour_loop (colour, all_wait));
   printf ('    %-44s %8.1f\n', '[rgb, depth] = rgbdColor (h)', faults (@() colour_call (colour)));
   printf ('    %-44s %8.1f\n', '[ir, depth] = rgbdInfrared (h)', faults (@() infrared_call (infrared)));
@@ -128,9 +128,9 @@ function bench_frames (build_dir)
   printf ('    %-44s %8.1f\n', 'native floor of rgb + depth', faults (@() native_floor (rgb_sizes)));
   printf ('    %-44s %8.1f\n', 'MEX floor of rgb + depth', faults (@() mex_floor (rgb_sizes)));
   printf ('    %-44s %8.1f  %s\n', 'sync all + rgbdColor + rgbdUvzToXyz loop', loop_faults, ...
-          verdict (loop_faults <= 1, 'at most 1'));
+          rgbd_bench_verdict (loop_faults <= 1, 'at most 1'));
   printf ('    %-44s %8.1f  %s\n', 'both sensors, both conversions, a mean (first)', user_faults, ...
-          verdict (user_faults <= 1, 'at most 1'));
+          rgbd_bench_verdict (user_faults <= 1, 'at most 1'));
   before = rgbd_bench_frames ('minor_faults');
   rgbd_bench_frames ('cxx_colour', colour, 50, true);
   printf ('    %-44s %8.1f\n', 'the plain C++ loop', (rgbd_bench_frames ('minor_faults') - before) / 50);
@@ -170,28 +170,14 @@ function report_figure (t, label, key, varargin)
     ratio_med = median (x) / median (a);
     goal = '';
     if ~isempty (anchor{3})
-      goal = verdict (ratio_med <= anchor{3}, sprintf ('<= %gx', anchor{3}));
+      goal = rgbd_bench_verdict (ratio_med <= anchor{3}, sprintf ('<= %gx', anchor{3}));
     end
     printf ('    / %-42s %8.3f %8.3f %7.2fx %7.2fx  %s\n', anchor{2}, 1e3 * min (a), 1e3 * median (a), ...
             ratio_min, ratio_med, goal);
   end
 end
 
-function text = verdict (met, goal)
-  if met
-    text = ['goal ' goal ': met'];
-  else
-    text = ['goal ' goal ': MISSED'];
-  end
-end
 
-function seconds = octave_calls (n, f)
-  start = tic ();
-  for k = 1:n
-    f ();
-  end
-  seconds = toc (start);
-end
 
 function close_all (varargin)
   for k = 1:numel (varargin)
@@ -277,17 +263,3 @@ function infrared_loop (h, options)
   [ir, depth] = rgbdInfrared (h);
 end
 
-function n = faults_per_call (f, warm)
-  if nargin < 2
-    warm = 5;
-  end
-  calls = 50;
-  for k = 1:warm
-    f ();  % steady state: the host's heap has settled
-  end
-  before = rgbd_bench_frames ('minor_faults');
-  for k = 1:calls
-    f ();
-  end
-  n = (rgbd_bench_frames ('minor_faults') - before) / calls;
-end

@@ -39,11 +39,11 @@ function bench_loops (build_dir)
   n = 40;
   rounds = 9;
   items = struct ('name', {}, 'body', {}, 'in_octave', {});
-  items(end + 1) = item ('loop 1', @(n) octave_calls (n, @() sensor_loop (one, all_wait)));
+  items(end + 1) = item ('loop 1', @(n) rgbd_bench_calls (n, @() sensor_loop (one, all_wait)));
   items(end + 1) = item ('C++ loop 1', @(n) program_seconds (program, 1, n, 'loop'));
-  items(end + 1) = item ('loop 4', @(n) octave_calls (n, @() sensor_loop (four, all_wait)));
+  items(end + 1) = item ('loop 4', @(n) rgbd_bench_calls (n, @() sensor_loop (four, all_wait)));
   items(end + 1) = item ('C++ loop 4', @(n) program_seconds (program, 4, n, 'loop'));
-  items(end + 1) = item ('rgbdSync', @(n) octave_calls (n, @() rgbdSync (one{1}, all_wait)));
+  items(end + 1) = item ('rgbdSync', @(n) rgbd_bench_calls (n, @() rgbdSync (one{1}, all_wait)));
   items(end + 1) = item ('C++ wait', @(n) program_seconds (program, 1, n, 'wait'));
   t = run_rounds (items, n, rounds);
 
@@ -62,8 +62,8 @@ function bench_loops (build_dir)
   sets = {one, four};
   labels = {'1 sensor', '4 sensors'};
   for k = 1:2
-    f = faults_per_call (@() sensor_loop (sets{k}, all_wait));
-    printf ('    %-52s %8.2f  %s\n', ['loop, ' labels{k}], f, verdict (f == 0, '0'));
+    f = rgbd_bench_faults (@() sensor_loop (sets{k}, all_wait), 20);  % four sensors settle in a few rounds
+    printf ('    %-52s %8.2f  %s\n', ['loop, ' labels{k}], f, rgbd_bench_verdict (f == 0, '0'));
   end
 end
 
@@ -103,16 +103,9 @@ function report (t, key, label, reference, reference_label, goal)
   printf ('  %-52s %8.3f %8.3f\n', label, 1e3 * min (x), 1e3 * median (x));
   printf ('    / %-48s %8.3f %8.3f %7.2fx %7.2fx  %s\n', reference_label, 1e3 * min (a), 1e3 * median (a), ...
           min (x) / min (a), median (x) / median (a), ...
-          verdict (median (x) / median (a) <= goal, sprintf ('<= %gx', goal)));
+          rgbd_bench_verdict (median (x) / median (a) <= goal, sprintf ('<= %gx', goal)));
 end
 
-function text = verdict (met, goal)
-  if met
-    text = ['goal ' goal ': met'];
-  else
-    text = ['goal ' goal ': MISSED'];
-  end
-end
 
 function seconds = program_seconds (program, sensors, n, what)
   % The program's own time for n iterations.
@@ -123,13 +116,6 @@ function seconds = program_seconds (program, sensors, n, what)
   seconds = n * str2double (out);
 end
 
-function seconds = octave_calls (n, f)
-  start = tic ();
-  for k = 1:n
-    f ();
-  end
-  seconds = toc (start);
-end
 
 function sensor_loop (handles, options)
   rgbdSync (handles{1}, options);
@@ -139,14 +125,3 @@ function sensor_loop (handles, options)
   end
 end
 
-function n = faults_per_call (f)
-  calls = 50;
-  for k = 1:20
-    f ();  % steady state: the host's heap has settled (four sensors' arrays take a few rounds)
-  end
-  before = rgbd_bench_frames ('minor_faults');
-  for k = 1:calls
-    f ();
-  end
-  n = (rgbd_bench_frames ('minor_faults') - before) / calls;
-end
