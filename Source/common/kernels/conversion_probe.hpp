@@ -14,6 +14,7 @@
 
 #include <XnOpenNI.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +70,8 @@ inline bool probe_map(XnNodeHandle node, const DepthProjection& p, const OpenNIC
   const std::size_t n = map_points + extra;
   std::vector<float> planes(3 * n);
   for (std::size_t plane = 0; plane < 3; ++plane) {
-    std::memcpy(&planes[plane * n], &ours[plane * map_points], map_points * sizeof(float));
-    std::memcpy(&planes[plane * n + map_points], &extra_points[plane * extra], extra * sizeof(float));
+    std::copy_n(ours.data() + plane * map_points, map_points, planes.data() + plane * n);
+    std::copy_n(extra_points.data() + plane * extra, extra, planes.data() + plane * n + map_points);
   }
   input.resize(n);
   output.resize(n);
