@@ -5,11 +5,14 @@
 //             whole map, arrays ready: the least any conversion of these points costs;
 //   per_call  the plug-ins' former steps: both working arrays allocated for the call at the map's
 //             size, filled, converted in one OpenNI call and written back;
-//   kept      the plug-ins' steps now: the points pass through the kept block of working memory.
-// Each run also counts the minor page faults per call (getrusage). After the runs, per_call and kept
-// are printed as multiples of the openni time.
+//   kept      the plug-ins' steps on a node where the own kernels differ from OpenNI: the points
+//             pass through the kept block of working memory;
+//   own       the plug-ins' steps otherwise: the toolbox's own kernels, straight between the planes.
+// Each run also counts the minor page faults per call (getrusage). After the runs, per_call, kept
+// and own are printed as multiples of the openni time.
 // Needs OPEN_NI_INSTALL_PATH naming the build's private OpenNI prefix (./rgbd bench sets it).
 #include "kernels/conversion_block.hpp"
+#include "kernels/depth_projection.hpp"
 #include "per_call_conversion.hpp"
 #include "scene.hpp"
 
@@ -67,8 +70,8 @@ struct Inputs {
   }
 };
 
-enum class Part { openni, per_call, kept };
-const char* const kPartNames[] = {"openni", "per_call", "kept"};
+enum class Part { openni, per_call, kept, own };
+const char* const kPartNames[] = {"openni", "per_call", "kept", "own"};
 
 long minor_faults() {
   rusage usage{};
@@ -79,6 +82,8 @@ long minor_faults() {
 rgbd::PointBlock block;  // the kept working memory, as each plug-in holds it
 
 void to_xyz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part part) {
+  rgbd::DepthProjection projection;
+  rgbd::read_depth_projection(node, projection);
   std::vector<float> out(3 * in.n);
   std::vector<XnPoint3D> projective(in.n), real_world(in.n);
   rgbd::fill_projective_from_depth(in.depth.data(), in.rows, in.columns, projective.data());
@@ -94,6 +99,9 @@ void to_xyz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part p
       case Part::kept:
         rgbd::depth_to_real_world(node, block, in.depth.data(), in.rows, in.n, out.data());
         break;
+      case Part::own:
+        rgbd::depth_to_real_world_own(projection, in.depth.data(), in.rows, in.n, out.data());
+        break;
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::DoNotOptimize(real_world.data());
@@ -103,6 +111,8 @@ void to_xyz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part p
 }
 
 void to_uvz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part part) {
+  rgbd::DepthProjection projection;
+  rgbd::read_depth_projection(node, projection);
   std::vector<std::uint16_t> out(3 * in.n);
   std::vector<XnPoint3D> real_world(in.n), projective(in.n);
   rgbd::fill_points_from_planes(in.xyz_planes.data(), in.n, real_world.data());
@@ -117,6 +127,9 @@ void to_uvz(benchmark::State& state, XnNodeHandle node, const Inputs& in, Part p
         break;
       case Part::kept:
         rgbd::real_world_to_projective(node, block, in.xyz_planes.data(), in.n, out.data());
+        break;
+      case Part::own:
+        rgbd::real_world_to_projective_own(projection, in.xyz_planes.data(), in.n, out.data());
         break;
     }
     benchmark::DoNotOptimize(out.data());
@@ -151,23 +164,26 @@ void print_ratios(const ConversionReporter& reporter) {
   std::printf("\nconversion's own work against OpenNI's bare conversion of the same points (same run, %d\n"
               "interleaved repetitions; ratios min over min and median over median; faults: most per call)\n",
               kRepetitions);
-  std::printf("%-10s %-4s %10s %10s %17s %17s %9s %9s\n", "map", "to", "openni min", "openni med",
-              "per_call/openni", "kept/openni", "faults", "faults");
-  std::printf("%-10s %-4s %10s %10s %8s %8s %8s %8s %9s %9s\n", "", "", "", "", "min", "med", "min", "med",
-              "per_call", "kept");
+  std::printf("%-10s %-4s %10s %10s %17s %17s %17s %9s %9s %9s\n", "map", "to", "openni min", "openni med",
+              "per_call/openni", "kept/openni", "own/openni", "faults", "faults", "faults");
+  std::printf("%-10s %-4s %10s %10s %8s %8s %8s %8s %8s %8s %9s %9s %9s\n", "", "", "", "", "min", "med", "min",
+              "med", "min", "med", "per_call", "kept", "own");
   for (const MapSize& size : kSizes) {
     for (const char* direction : {"to_xyz", "to_uvz"}) {
       const std::string prefix = std::string(direction) + "/", tail = "/" + size.name();
-      const std::string base = prefix + "openni" + tail, per_call = prefix + "per_call" + tail, kept = prefix + "kept" + tail;
+      const std::string base = prefix + "openni" + tail, per_call = prefix + "per_call" + tail,
+                        kept = prefix + "kept" + tail, own = prefix + "own" + tail;
       const double base_min = reporter.min_of(base), base_med = reporter.median_of(base);
-      std::printf("%-10s %-4s %8.1fus %8.1fus %7.2fx %7.2fx %7.2fx %7.2fx %9.1f %9.1f\n", size.name().c_str(),
-                  direction + 3, base_min * 1e6, base_med * 1e6, reporter.min_of(per_call) / base_min,
-                  reporter.median_of(per_call) / base_med, reporter.min_of(kept) / base_min,
-                  reporter.median_of(kept) / base_med, reporter.faults_of(per_call), reporter.faults_of(kept));
+      std::printf("%-10s %-4s %8.1fus %8.1fus %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx %9.1f %9.1f %9.1f\n",
+                  size.name().c_str(), direction + 3, base_min * 1e6, base_med * 1e6,
+                  reporter.min_of(per_call) / base_min, reporter.median_of(per_call) / base_med,
+                  reporter.min_of(kept) / base_min, reporter.median_of(kept) / base_med,
+                  reporter.min_of(own) / base_min, reporter.median_of(own) / base_med, reporter.faults_of(per_call),
+                  reporter.faults_of(kept), reporter.faults_of(own));
     }
   }
-  std::printf("goal: no page fault per call for the kept working memory; whole calls against OpenNI plus the\n"
-              "host floor: bench_conversion.m (./rgbd bench)\n");
+  std::printf("goal: no page fault per call for the kept working memory and the own kernels; whole calls\n"
+              "against OpenNI plus the host floor and the memory-traffic floor: bench_conversion.m (./rgbd bench)\n");
 }
 
 }  // namespace
@@ -190,7 +206,7 @@ int main(int argc, char** argv) {
   for (const MapSize& size : kSizes) {
     inputs.push_back(std::make_unique<Inputs>(depth.node, size));
     const Inputs& in = *inputs.back();
-    for (Part part : {Part::openni, Part::per_call, Part::kept}) {
+    for (Part part : {Part::openni, Part::per_call, Part::kept, Part::own}) {
       const std::string tail = std::string("/") + kPartNames[static_cast<int>(part)] + "/" + size.name();
       benchmark::RegisterBenchmark(("to_xyz" + tail).c_str(), [&, part](benchmark::State& s) {
         to_xyz(s, depth.node, in, part);

@@ -5,7 +5,10 @@ function bench_conversion (build_dir)
   %       the host's floor for the call: a call of the plug-ins' back end (.oct or MEX, whichever
   %       rgbdUvzToXyz is) that only returns an uninitialised output of the same class and size;
   %   (b) the conversion with working arrays allocated for each call at the map's size, all points
-  %       in one OpenNI call (the plug-ins' former way).
+  %       in one OpenNI call (the plug-ins' former way);
+  %   (c) the memory-traffic floor: a cold-cache memcpy that moves as many bytes as the call reads
+  %       and writes (a copy of half their sum: it reads that many and writes that many), buffers
+  %       out of every cache.
   % Also the minor page faults per call (getrusage) of each, in steady state.
 
 % SPDX-License-Identifier: BSD-3-Clause
@@ -30,9 +33,10 @@ function bench_conversion (build_dir)
   end
   fprintf ('conversions, whole calls (%d interleaved rounds, times are the fastest); ratios against\n', reps);
   fprintf ('(a) OpenNI''s bare conversion + the host''s %s floor for the same output (min and median\n', back_end);
-  fprintf ('over the rounds) and (b) working arrays allocated per call (min)\n');
-  fprintf ('%-10s %-13s %9s %9s %9s %9s %8s %8s %8s %14s\n', 'map', 'call', 'call [ms]', 'OpenNI', 'floor', ...
-           'per call', '/ (a)', 'med', '/ (b)', 'faults/call');
+  fprintf ('over the rounds), (b) working arrays allocated per call (min) and (c) the memory-traffic\n');
+  fprintf ('floor, a cold memcpy moving the bytes the call reads and writes (medians)\n');
+  fprintf ('%-10s %-13s %9s %9s %9s %9s %9s %8s %8s %8s %8s %14s\n', 'map', 'call', 'call [ms]', 'OpenNI', ...
+           'floor', 'per call', 'memcpy', '/ (a)', 'med', '/ (b)', '/ (c)', 'faults/call');
   for s = 1:rows_of (sizes)
     width = sizes(s, 1);
     height = sizes(s, 2);
@@ -41,40 +45,48 @@ function bench_conversion (build_dir)
     xyz = rgbdUvzToXyz (h, depth);
     label = sprintf ('%dx%d', width, height);
 
+    % Bytes moved: 2 read and 12 written per point one way, 12 read and 6 written the other.
+    traffic = @(bytes) @() rgbd_bench_frames ('memcpy_cold', round (bytes / 2), 1);
     floor_xyz = @() host_floor ('single', [height width 3]);
     [t, med] = best_times ({@() rgbdUvzToXyz(h, depth), @() rgbd_bench_conversion('openni_xyz', h, depth, 3), ...
-                            floor_xyz}, reps);
+                            floor_xyz, traffic(14 * width * height)}, reps);
     t = [t, best_times({@() rgbd_bench_conversion('per_call_xyz', h, depth)}, reps)];
     faults = [faults_per_call(@() rgbdUvzToXyz (h, depth)), faults_per_call(floor_xyz), ...
               faults_per_call(@() rgbd_bench_conversion ('per_call_xyz', h, depth))];
-    report (label, 'rgbdUvzToXyz', t, med, faults, width >= 640);
+    report (label, 'rgbdUvzToXyz', t, med, faults, width >= 640, 1.5);
 
     floor_uvz = @() host_floor ('uint16', [height width 3]);
     [t, med] = best_times ({@() rgbdXyzToUvz(h, xyz), @() rgbd_bench_conversion('openni_uvz', h, xyz, 3), ...
-                            floor_uvz}, reps);
+                            floor_uvz, traffic(18 * width * height)}, reps);
     t = [t, best_times({@() rgbd_bench_conversion('per_call_uvz', h, xyz)}, reps)];
     faults = [faults_per_call(@() rgbdXyzToUvz (h, xyz)), faults_per_call(floor_uvz), ...
               faults_per_call(@() rgbd_bench_conversion ('per_call_uvz', h, xyz))];
-    report (label, 'rgbdXyzToUvz', t, med, faults, width >= 640);
+    report (label, 'rgbdXyzToUvz', t, med, faults, width >= 640, []);
   end
-  fprintf ('faults/call: the call, the floor, per call. Goal: the call within 1.3x of (a) (medians) at\n');
-  fprintf ('640x480 and larger, and no more faults per call than the floor.\n');
+  fprintf ('faults/call: the call, the floor, per call. Goals, at 640x480 and larger: the call within\n');
+  fprintf ('1.3x of (a) (medians) and no more faults per call than the floor; rgbdUvzToXyz within 1.5x\n');
+  fprintf ('of (c) (medians).\n');
 end
 
-function report (label, name, t, med, faults, judged)
-  % t: the call, OpenNI's bare conversion, the host floor, per-call working arrays (fastest);
-  % med: the medians of the first three. A judged line gets the goals' verdict.
+function report (label, name, t, med, faults, judged, traffic_goal)
+  % t: the call, OpenNI's bare conversion, the host floor, the memory-traffic floor, per-call
+  % working arrays (fastest); med: the medians of the first four. A judged line gets the goals'
+  % verdict.
   verdict = '';
   if judged
-    if med(1) / (med(2) + med(3)) <= 1.3 && faults(1) <= faults(2)
+    met = med(1) / (med(2) + med(3)) <= 1.3 && faults(1) <= faults(2);
+    if ~isempty (traffic_goal)
+      met = met && med(1) / med(4) <= traffic_goal;
+    end
+    if met
       verdict = 'met';
     else
       verdict = 'MISSED';
     end
   end
-  fprintf ('%-10s %-13s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %7.2fx %4.0f %4.0f %4.0f  %s\n', label, name, ...
-           1e3 * t(1), 1e3 * t(2), 1e3 * t(3), 1e3 * t(4), t(1) / (t(2) + t(3)), med(1) / (med(2) + med(3)), ...
-           t(1) / t(4), faults(1), faults(2), faults(3), verdict);
+  fprintf ('%-10s %-13s %9.3f %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %7.2fx %7.2fx %4.0f %4.0f %4.0f  %s\n', ...
+           label, name, 1e3 * t(1), 1e3 * t(2), 1e3 * t(3), 1e3 * t(5), 1e3 * med(4), t(1) / (t(2) + t(3)), ...
+           med(1) / (med(2) + med(3)), t(1) / t(5), med(1) / med(4), faults(1), faults(2), faults(3), verdict);
 end
 
 function n = rows_of (a)
@@ -85,8 +97,8 @@ function [t, med] = best_times (fs, reps)
   % The fastest of reps rounds for each function, the functions taking turns in every round so
   % that a busy moment of the machine falls on all of them alike. (The per-call variant runs on its
   % own: the memory it takes and gives back each call would change what the host's allocator
-  % hands the others.) The OpenNI baseline times itself
-  % inside its MEX file and returns the seconds; the others are timed here, call and output included.
+  % hands the others.) The OpenNI baseline and the memcpy time themselves inside their MEX files and
+  % return the seconds; the others are timed here, call and output included.
   all = zeros (reps, numel (fs));
   % Each function's output lives until its next call replaces it, as in a caller's loop.
   outs = cell (1, numel (fs));
@@ -98,7 +110,7 @@ function [t, med] = best_times (fs, reps)
       start = tic;
       outs{k} = fs{k} ();
       took = toc (start);
-      if k == 2
+      if k == 2 || k == 4  % OpenNI's baseline and the memcpy time themselves
         took = outs{k};
       end
       all(r, k) = took;

@@ -6,7 +6,8 @@ function bench_frames (build_dir)
   %                        of those sizes, made through the plug-ins' host layer
   %   MEX floor            the same through Octave's MEX interface (.mex)
   %   memcpy warm / cold   memcpy of the same bytes, buffers in cache / out of cache
-  %   C++                  the same OpenNI calls and copies on the same nodes, in C++, outputs kept
+  %   C++                  a plain C++ loop on OpenNI on the same nodes, with none of the toolbox's
+  %                        code: the wait, a memcpy of each map, xnConvertProjectiveToRealWorld
   %   bare wait            xnWaitAndUpdateAll alone on the sensor's context
   % Every figure and anchor runs as a batch of calls in each of several rounds, the batches of a
   % round in a new random order, so that a busy moment of the machine falls on all of them alike;
@@ -29,7 +30,7 @@ function bench_frames (build_dir)
 
   % First, while the process's heap is as a fresh session has it (what runs later changes
   % which blocks the C library maps and unmaps): the faults of a caller's busier loop.
-  user_faults = faults_per_call (@() user_loop (colour, infrared, all_wait), 30);
+  user_faults = rgbd_bench_faults (@() user_loop (colour, infrared, all_wait), 30);
   rgbdSync (colour, all_wait);
   [rgb, depth] = rgbdColor (colour);
   rgbdSync (infrared, all_wait);
@@ -42,28 +43,37 @@ function bench_frames (build_dir)
   n = 40;
   rounds = 9;
   items = struct ('name', {}, 'body', {});
-  items(end + 1) = item ('rgbdColor', @(n) octave_calls (n, @() colour_call (colour)));
-  items(end + 1) = item ('rgbdInfrared', @(n) octave_calls (n, @() infrared_call (infrared)));
-  items(end + 1) = item ('copy rgb', @(n) octave_calls (n, @() deep_copies (rgb, depth)));
-  items(end + 1) = item ('copy ir', @(n) octave_calls (n, @() deep_copies (ir, ir_depth)));
-  items(end + 1) = item ('native rgb', @(n) octave_calls (n, @() native_floor (rgb_sizes)));
-  items(end + 1) = item ('native ir', @(n) octave_calls (n, @() native_floor (ir_sizes)));
-  items(end + 1) = item ('mex rgb', @(n) octave_calls (n, @() mex_floor (rgb_sizes)));
-  items(end + 1) = item ('mex ir', @(n) octave_calls (n, @() mex_floor (ir_sizes)));
+  items(end + 1) = item ('rgbdColor', @(n) rgbd_bench_calls (n, @() colour_call (colour)));
+  items(end + 1) = item ('rgbdInfrared', @(n) rgbd_bench_calls (n, @() infrared_call (infrared)));
+  items(end + 1) = item ('copy rgb', @(n) rgbd_bench_calls (n, @() deep_copies (rgb, depth)));
+  items(end + 1) = item ('copy ir', @(n) rgbd_bench_calls (n, @() deep_copies (ir, ir_depth)));
+  items(end + 1) = item ('native rgb', @(n) rgbd_bench_calls (n, @() native_floor (rgb_sizes)));
+  items(end + 1) = item ('native ir', @(n) rgbd_bench_calls (n, @() native_floor (ir_sizes)));
+  items(end + 1) = item ('mex rgb', @(n) rgbd_bench_calls (n, @() mex_floor (rgb_sizes)));
+  items(end + 1) = item ('mex ir', @(n) rgbd_bench_calls (n, @() mex_floor (ir_sizes)));
   items(end + 1) = item ('memcpy warm rgb', @(n) rgbd_bench_frames ('memcpy_warm', rgb_bytes, n));
   items(end + 1) = item ('memcpy cold rgb', @(n) rgbd_bench_frames ('memcpy_cold', rgb_bytes, n));
   items(end + 1) = item ('memcpy warm ir', @(n) rgbd_bench_frames ('memcpy_warm', ir_bytes, n));
   items(end + 1) = item ('memcpy cold ir', @(n) rgbd_bench_frames ('memcpy_cold', ir_bytes, n));
-  items(end + 1) = item ('rgbdSync all', @(n) octave_calls (n, @() rgbdSync (colour, all_wait)));
-  items(end + 1) = item ('rgbdSync', @(n) octave_calls (n, @() rgbdSync (colour)));
-  items(end + 1) = item ('mex call', @(n) octave_calls (n, @() rgbd_bench_frames ('nothing', colour)));
-  items(end + 1) = item ('native call', @(n) octave_calls (n, @() rgbd_bench_frames_oct ('nothing', colour)));
+  items(end + 1) = item ('rgbdSync all', @(n) rgbd_bench_calls (n, @() rgbdSync (colour, all_wait)));
+  items(end + 1) = item ('rgbdSync', @(n) rgbd_bench_calls (n, @() rgbdSync (colour)));
+  items(end + 1) = item ('mex call', @(n) rgbd_bench_calls (n, @() rgbd_bench_frames ('nothing', colour)));
+  items(end + 1) = item ('native call', @(n) rgbd_bench_calls (n, @() rgbd_bench_frames_oct ('nothing', colour)));
   items(end + 1) = item ('bare wait', @(n) rgbd_bench_frames ('wait_all', colour, n));
-  items(end + 1) = item ('rgbdUvzToXyz', @(n) octave_calls (n, @() rgbdUvzToXyz (colour, depth)));
-  items(end + 1) = item ('loop', @(n) octave_calls (n, @() colour_loop (colour, all_wait)));
+  items(end + 1) = item ('rgbdUvzToXyz', @(n) rgbd_bench_calls (n, @() rgbdUvzToXyz (colour, depth)));
+  items(end + 1) = item ('loop', @(n) rgbd_bench_calls (n, @() colour_loop (colour, all_wait)));
   items(end + 1) = item ('C++ loop', @(n) rgbd_bench_frames ('cxx_colour', colour, n, true));
-  items(end + 1) = item ('ir loop', @(n) octave_calls (n, @() infrared_loop (infrared, all_wait)));
+  items(end + 1) = item ('ir loop', @(n) rgbd_bench_calls (n, @() infrared_loop (infrared, all_wait)));
   items(end + 1) = item ('C++ ir loop', @(n) rgbd_bench_frames ('cxx_infrared', infrared, n));
+  % The MEX build's rgbdColor in the same rounds, by a link of another name to it (a MEX file's
+  % entry point does not depend on its name), for the README's comparison of the back ends.
+  [mex_colour, link_folder] = mex_build_function (build_dir, 'rgbdColor');
+  if ~isempty (link_folder)
+    remove_link = onCleanup (@() remove_folder (link_folder));
+  end
+  if ~isempty (mex_colour)
+    items(end + 1) = item ('rgbdColor MEX', @(n) rgbd_bench_calls (n, @() colour_call_by (mex_colour, colour)));
+  end
   t = run_rounds (items, n, rounds);
 
   plugin = which ('rgbdColor');
@@ -80,6 +90,11 @@ function bench_frames (build_dir)
           {'mex rgb', 'MEX floor (.mex returning them)', []}, ...
           {'memcpy warm rgb', 'memcpy of the same bytes, warm', []}, ...
           {'memcpy cold rgb', 'memcpy of the same bytes, cold', []});
+  if ~isempty (mex_colour)
+    report_figure (t, '[rgb, depth] = rgbdColor (h), MEX build', 'rgbdColor MEX');
+    printf ('    rgbdColor%s takes 1/%.1f of the MEX build''s time (medians)\n', ext, ...
+            median (t.(field_of ('rgbdColor MEX'))) / median (t.(field_of ('rgbdColor'))));
+  end
   report_figure (t, '[ir, depth] = rgbdInfrared (h)', 'rgbdInfrared', ...
           {'copy ir', 'Octave deep copy of ir + depth', 3}, ...
           {'native ir', 'native floor (.oct returning them)', []}, ...
@@ -93,9 +108,9 @@ function bench_frames (build_dir)
   report_figure (t, 'rgbdSync (h) (any-update, then all-update)', 'rgbdSync', ...
           {'bare wait', 'bare xnWaitAndUpdateAll', []});
   report_figure (t, 'sync all + rgbdColor + rgbdUvzToXyz loop', 'loop', ...
-          {'C++ loop', 'the same loop in C++ on the same nodes', 1.5});
+          {'C++ loop', 'plain C++: wait, memcpy, OpenNI conversion', 0.8});
   report_figure (t, 'sync all + rgbdInfrared loop', 'ir loop', ...
-          {'C++ ir loop', 'the same loop in C++ on the same nodes', 1.5});
+          {'C++ ir loop', 'plain C++: wait, memcpy of both maps', []});
   % The loop's parts, each measured alone in the same rounds as the loop.
   parts = {'rgbdSync all', 'rgbdColor', 'rgbdUvzToXyz'};
   shares = cellfun (@(p) median (t.(field_of (p))), parts) / median (t.(field_of ('loop')));
@@ -104,7 +119,7 @@ function bench_frames (build_dir)
           100 * sum (shares));
 
   printf ('minor page faults per call, steady state (goal for the loop: near 0, at most 1)\n');
-  faults = @(f) faults_per_call (f);
+  faults = @(f) rgbd_bench_faults (f);
   loop_faults = faults (@() colour_loop (colour, all_wait));
   printf ('    %-44s %8.1f\n', '[rgb, depth] = rgbdColor (h)', faults (@() colour_call (colour)));
   printf ('    %-44s %8.1f\n', '[ir, depth] = rgbdInfrared (h)', faults (@() infrared_call (infrared)));
@@ -113,12 +128,12 @@ function bench_frames (build_dir)
   printf ('    %-44s %8.1f\n', 'native floor of rgb + depth', faults (@() native_floor (rgb_sizes)));
   printf ('    %-44s %8.1f\n', 'MEX floor of rgb + depth', faults (@() mex_floor (rgb_sizes)));
   printf ('    %-44s %8.1f  %s\n', 'sync all + rgbdColor + rgbdUvzToXyz loop', loop_faults, ...
-          verdict (loop_faults <= 1, 'at most 1'));
+          rgbd_bench_verdict (loop_faults <= 1, 'at most 1'));
   printf ('    %-44s %8.1f  %s\n', 'both sensors, both conversions, a mean (first)', user_faults, ...
-          verdict (user_faults <= 1, 'at most 1'));
+          rgbd_bench_verdict (user_faults <= 1, 'at most 1'));
   before = rgbd_bench_frames ('minor_faults');
   rgbd_bench_frames ('cxx_colour', colour, 50, true);
-  printf ('    %-44s %8.1f\n', 'the same loop in C++', (rgbd_bench_frames ('minor_faults') - before) / 50);
+  printf ('    %-44s %8.1f\n', 'the plain C++ loop', (rgbd_bench_frames ('minor_faults') - before) / 50);
 end
 
 function it = item (name, body)
@@ -155,28 +170,14 @@ function report_figure (t, label, key, varargin)
     ratio_med = median (x) / median (a);
     goal = '';
     if ~isempty (anchor{3})
-      goal = verdict (ratio_med <= anchor{3}, sprintf ('<= %gx', anchor{3}));
+      goal = rgbd_bench_verdict (ratio_med <= anchor{3}, sprintf ('<= %gx', anchor{3}));
     end
     printf ('    / %-42s %8.3f %8.3f %7.2fx %7.2fx  %s\n', anchor{2}, 1e3 * min (a), 1e3 * median (a), ...
             ratio_min, ratio_med, goal);
   end
 end
 
-function text = verdict (met, goal)
-  if met
-    text = ['goal ' goal ': met'];
-  else
-    text = ['goal ' goal ': MISSED'];
-  end
-end
 
-function seconds = octave_calls (n, f)
-  start = tic ();
-  for k = 1:n
-    f ();
-  end
-  seconds = toc (start);
-end
 
 function close_all (varargin)
   for k = 1:numel (varargin)
@@ -186,6 +187,39 @@ end
 
 function colour_call (h)
   [rgb, depth] = rgbdColor (h);
+end
+
+function colour_call_by (name, h)
+  [rgb, depth] = feval (name, h);
+end
+
+function [f, folder] = mex_build_function (build_dir, name)
+  % The name of a link to the MEX build's plug-in in a folder of its own (on the path), or []
+  % when the plug-ins are the MEX build, or there is none, or no way to link.
+  f = [];
+  folder = [];
+  [~, ~, ext] = fileparts (which (name));
+  target = make_absolute_filename (fullfile (build_dir, 'rgbd_mex', [name '.mex']));
+  if ~strcmp (ext, '.oct') || ~exist (target, 'file') || ispc ()
+    return;
+  end
+  folder = tempname ();
+  link = ['rgbd_bench_mex_' name];
+  [status, ~] = system (sprintf ('mkdir -p "%s" && ln -s "%s" "%s"', folder, target, ...
+                                 fullfile (folder, [link '.mex'])));
+  if status ~= 0
+    folder = [];
+    return;
+  end
+  addpath (folder);
+  rehash ();
+  f = link;
+end
+
+function remove_folder (folder)
+  rmpath (folder);
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (folder, 's');
 end
 
 function infrared_call (h)
@@ -229,17 +263,3 @@ function infrared_loop (h, options)
   [ir, depth] = rgbdInfrared (h);
 end
 
-function n = faults_per_call (f, warm)
-  if nargin < 2
-    warm = 5;
-  end
-  calls = 50;
-  for k = 1:warm
-    f ();  % steady state: the host's heap has settled
-  end
-  before = rgbd_bench_frames ('minor_faults');
-  for k = 1:calls
-    f ();
-  end
-  n = (rgbd_bench_frames ('minor_faults') - before) / calls;
-end

@@ -15,10 +15,11 @@
 //       n bare xnWaitAndUpdateAll on the sensor's context;
 //   seconds = rgbd_bench_frames('cxx_colour', h, n, convert)
 //   seconds = rgbd_bench_frames('cxx_infrared', h, n)
-//       n rounds of what a C++ program does for the loops of bench_frames on the same nodes:
-//       xnWaitAndUpdateAll, the metadata of the latched maps, the copy kernels into arrays it
-//       keeps, and (convert true) the depth map's conversion to real-world planes through a kept
-//       block of points;
+//       n rounds of what a plain C++ program on OpenNI does for the loops of bench_frames on the
+//       same nodes, with none of the toolbox's code: xnWaitAndUpdateAll, the metadata of the
+//       latched maps, a memcpy of each map into a buffer it keeps, and (convert true) the depth
+//       map's conversion by xnConvertProjectiveToRealWorld (projective points filled from the
+//       map, both point arrays kept);
 //   faults = rgbd_bench_frames('minor_faults')   the process's minor page faults so far;
 //   text = rgbd_bench_frames('allocator')   what the runtime library did to the C library allocator.
 #include <XnCppWrapper.h>
@@ -34,8 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "kernels/conversion_block.hpp"
-#include "kernels/copy_kernels.hpp"
 #include "host/host_allocator.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
@@ -87,7 +86,10 @@ double memcpy_seconds(std::size_t bytes, std::size_t n, bool cold) {
   const std::size_t span = (bytes + 4095) / 4096 * 4096;
   if (2 * span > pool().bytes) throw Error("rgbd:invalidArgument", "too many bytes for the pool.");
   const std::size_t pairs = cold ? pool().bytes / (2 * span) : 1;
-  std::size_t next = 0;
+  // The pairs are taken in turn across calls too, so that a call of one copy is as cold as the
+  // copies of a batch.
+  static std::size_t next = 0;
+  next %= pairs;
   const auto start = clock_type::now();
   for (std::size_t k = 0; k < n; ++k) {
     std::uint8_t* src = pool().base + next * 2 * span;
@@ -109,12 +111,11 @@ XnNodeHandle required_node(const xn::ProductionNode* node, bool flag, const char
   return n;
 }
 
-// What a C++ program keeps between frames: the host-layout arrays and the conversion's block.
+// What a C++ program keeps between frames: copies of the maps and the conversion's point arrays.
 struct KeptArrays {
   std::vector<std::uint8_t> rgb;
   std::vector<std::uint16_t> first, depth;
-  std::vector<float> xyz;
-  std::unique_ptr<PointBlock> block = std::make_unique<PointBlock>();
+  std::vector<XnPoint3D> projective, real_world;
 };
 KeptArrays& kept() {
   static KeptArrays k;
@@ -140,10 +141,16 @@ double cxx_colour_seconds(const DecodedHandle& handle, std::size_t n, bool conve
     xnGetDepthMetaData(depth, o.depth_md->GetUnderlying());
     const std::size_t w = o.image_md->XRes(), h = o.image_md->YRes();
     const std::size_t dw = o.depth_md->XRes(), dh = o.depth_md->YRes();
-    copy_rgb24_to_planes(o.image_md->Data(), w, h, sized(k.rgb, 3 * w * h));
+    std::memcpy(sized(k.rgb, 3 * w * h), o.image_md->Data(), 3 * w * h);
     std::uint16_t* d = sized(k.depth, dw * dh);
-    copy_u16_to_columns(o.depth_md->Data(), dw, dh, d);
-    if (convert) depth_to_real_world(depth, *k.block, d, dh, dw * dh, sized(k.xyz, 3 * dw * dh));
+    std::memcpy(d, o.depth_md->Data(), dw * dh * sizeof(std::uint16_t));
+    if (convert) {
+      XnPoint3D* projective = sized(k.projective, dw * dh);
+      for (std::size_t y = 0, p = 0; y < dh; ++y) {
+        for (std::size_t x = 0; x < dw; ++x, ++p) projective[p] = XnPoint3D{float(x), float(y), float(d[p])};
+      }
+      xnConvertProjectiveToRealWorld(depth, XnUInt32(dw * dh), projective, sized(k.real_world, dw * dh));
+    }
   }
   return seconds_since(start);
 }
@@ -161,8 +168,8 @@ double cxx_infrared_seconds(const DecodedHandle& handle, std::size_t n) {
     xnGetDepthMetaData(depth, o.depth_md->GetUnderlying());
     const std::size_t w = o.ir_md->XRes(), h = o.ir_md->YRes();
     const std::size_t dw = o.depth_md->XRes(), dh = o.depth_md->YRes();
-    copy_u16_to_columns(o.ir_md->Data(), w, h, sized(k.first, w * h));
-    copy_u16_to_columns(o.depth_md->Data(), dw, dh, sized(k.depth, dw * dh));
+    std::memcpy(sized(k.first, w * h), o.ir_md->Data(), w * h * sizeof(std::uint16_t));
+    std::memcpy(sized(k.depth, dw * dh), o.depth_md->Data(), dw * dh * sizeof(std::uint16_t));
   }
   return seconds_since(start);
 }

@@ -10,6 +10,7 @@
 
 #include "host/host.hpp"
 #include "host/option_struct.hpp"
+#include "runtime/conversion_choice.hpp"
 #include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
@@ -192,6 +193,12 @@ RGBD_PLUGIN(rgbdOpen) {
     return;
   }
   if (outcome.sensor_index >= 0) index = outcome.sensor_index;
+  if (outcome.flags.depth) {
+    // The conversion plug-ins' choice of kernel for the depth node, made once here rather than
+    // at the first conversion.
+    DepthProjection projection;
+    runtime::own_conversion(objects, &projection);
+  }
   try {
     handle = make_handle(objects, true, outcome.flags, index, runtime::sensor_count());
   } catch (...) {

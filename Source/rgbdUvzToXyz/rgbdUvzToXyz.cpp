@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // rgbdUvzToXyz: turns a depth map into a map of real-world points through the sensor's depth node.
 //   xyz = rgbdUvzToXyz(handle, depth)
-// Element (r, c) of the M-by-N uint16 depth map is the projective point (c, r, depth); all points
-// go through OpenNI's conversion, and the M-by-N-by-3 single result holds their X, Y and Z planes.
-// The points pass through a fixed block of working memory kept while the plug-in is loaded.
+// Element (r, c) of the M-by-N uint16 depth map is the projective point (c, r, depth); the
+// M-by-N-by-3 single result holds their real-world X, Y and Z planes. The toolbox's own kernel
+// computes them straight into the result from the depth node's field of view and resolution, on a
+// node where it gives what OpenNI's conversion gives; elsewhere the points go through OpenNI's
+// conversion, by a fixed block of working memory kept while the plug-in is loaded.
 #include <XnCppWrapper.h>
 
 #include <cstdint>
 
 #include "kernels/conversion_block.hpp"
+#include "kernels/depth_projection.hpp"
+#include "runtime/conversion_choice.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
 #include "runtime/serialised.hpp"
@@ -51,8 +55,11 @@ RGBD_PLUGIN(rgbdUvzToXyz) {
   call.set_output(0, xyz.value);
   if (!converts) return;
 
-  serialised(handle.objects, [&] {
-    depth_to_real_world(depth_node, working_points, static_cast<const std::uint16_t*>(map.data()), rows, n,
-                        xyz.data);
-  });
+  const auto* depth = static_cast<const std::uint16_t*>(map.data());
+  DepthProjection projection;
+  if (runtime::own_conversion(handle.objects, &projection)) {
+    depth_to_real_world_own(projection, depth, rows, n, xyz.data);
+  } else {
+    serialised(handle.objects, [&] { depth_to_real_world(depth_node, working_points, depth, rows, n, xyz.data); });
+  }
 }

@@ -34,11 +34,16 @@
 %       rgbd:outOfMemory        the output cannot be allocated
 %
 %   Memory:
-%       The points pass through OpenNI in blocks of 4096, through a working
-%       block of 96 KiB that the function keeps from its first call until the
-%       toolbox is cleared (clear functions) or the host exits. No call takes
-%       further working memory, whatever the size of the map, and the results
-%       are the same as converting all points at once.
+%       The toolbox computes the points itself, straight into the output, with
+%       the arithmetic of OpenNI's conversion from the depth node's field of
+%       view and resolution: the same bits as OpenNI's own call. Each depth
+%       node is probed against OpenNI's call when it opens (and after a change
+%       of its mode); on a node where any bit differs, the points pass through
+%       OpenNI in blocks of 4096 instead, through a working block of 96 KiB
+%       that the function keeps from its first such call until the toolbox is
+%       cleared (clear functions) or the host exits. No call takes further
+%       working memory, whatever the size of the map, and the results are the
+%       same as converting all points at once.
 %
 %   Example:
 %       h = rgbdOpen(struct('depth_node', struct()));

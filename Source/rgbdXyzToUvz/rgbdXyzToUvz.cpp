@@ -3,14 +3,18 @@
 // depth node.
 //   uvz = rgbdXyzToUvz(handle, xyz)
 // The M-by-N-by-3 single map (X, Y, Z planes, as rgbdUvzToXyz returns it) or an n-by-3 single list
-// of points (one point per row) goes through OpenNI's conversion; the uint16 result has the input's
-// shape and holds each point's column, row and depth, truncated toward zero and kept modulo 65536.
-// The points pass through a fixed block of working memory kept while the plug-in is loaded.
+// of points (one point per row) is projected; the uint16 result has the input's shape and holds
+// each point's column, row and depth, truncated toward zero and kept modulo 65536. The toolbox's
+// own kernel projects straight into the result from the depth node's field of view and
+// resolution, on a node where it gives what OpenNI's conversion gives; elsewhere the points go
+// through OpenNI's conversion, by a fixed block of working memory kept while the plug-in is loaded.
 #include <XnCppWrapper.h>
 
 #include <cstdint>
 
 #include "kernels/conversion_block.hpp"
+#include "kernels/depth_projection.hpp"
+#include "runtime/conversion_choice.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
 #include "runtime/serialised.hpp"
@@ -56,7 +60,11 @@ RGBD_PLUGIN(rgbdXyzToUvz) {
   call.set_output(0, uvz.value);
   if (!converts) return;
 
-  serialised(handle.objects, [&] {
-    real_world_to_projective(depth_node, working_points, static_cast<const float*>(points.data()), n, uvz.data);
-  });
+  const auto* planes = static_cast<const float*>(points.data());
+  DepthProjection projection;
+  if (runtime::own_conversion(handle.objects, &projection)) {
+    real_world_to_projective_own(projection, planes, n, uvz.data);
+  } else {
+    serialised(handle.objects, [&] { real_world_to_projective(depth_node, working_points, planes, n, uvz.data); });
+  }
 }

@@ -229,13 +229,38 @@ __attribute__((target("avx2"))) inline __m256i beyond_32_bits_avx2(__m256 v) {
   return _mm256_cmpgt_epi32(_mm256_add_epi32(magnitude, _mm256_set1_epi32(0x00800000)), _mm256_set1_epi32(0x4f7fffff));
 }
 
+// Eight projective coordinates of each plane stored by projective_to_u16 at x, y and z. Returns
+// false, storing nothing, when one of them needs the exact path.
+__attribute__((target("avx2"))) inline bool store_projective_avx2(__m256 vx, __m256 vy, __m256 vz, std::uint16_t* x,
+                                                                 std::uint16_t* y, std::uint16_t* z) {
+  const __m256i indefinite = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  __m256i tx = _mm256_cvttps_epi32(vx), ty = _mm256_cvttps_epi32(vy), tz = _mm256_cvttps_epi32(vz);
+  const __m256i any_indefinite = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi32(tx, indefinite), _mm256_cmpeq_epi32(ty, indefinite)),
+      _mm256_cmpeq_epi32(tz, indefinite));
+  if (_mm256_movemask_epi8(any_indefinite) != 0) {
+    const __m256i beyond = _mm256_or_si256(_mm256_or_si256(beyond_32_bits_avx2(vx), beyond_32_bits_avx2(vy)),
+                                           beyond_32_bits_avx2(vz));
+    if (_mm256_movemask_epi8(beyond) != 0) return false;
+  }
+  tx = _mm256_srai_epi32(_mm256_slli_epi32(tx, 16), 16);
+  ty = _mm256_srai_epi32(_mm256_slli_epi32(ty, 16), 16);
+  tz = _mm256_srai_epi32(_mm256_slli_epi32(tz, 16), 16);
+  // Packing works within each 128-bit lane: x0-3 y0-3 | x4-7 y4-7, reordered to x0-7 | y0-7.
+  const __m256i xy = _mm256_permute4x64_epi64(_mm256_packs_epi32(tx, ty), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(tz, tz), _MM_SHUFFLE(3, 1, 2, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(x), _mm256_castsi256_si128(xy));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y), _mm256_extracti128_si256(xy, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(z), _mm256_castsi256_si128(zz));
+  return true;
+}
+
 // The projective write-back eight points at a time with 256-bit vectors, for processors that have
 // them (checked once at run time). Returns the number of points written: a multiple of 8, the
 // groups that need the exact path included.
 __attribute__((target("avx2"))) inline std::size_t write_projective_avx2(const XnPoint3D* points, std::size_t count,
                                                                        std::uint16_t* x, std::uint16_t* y,
                                                                        std::uint16_t* z) {
-  const __m256i indefinite = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   std::size_t k = 0;
   for (const std::size_t end = count / 8 * 8; k < end; k += 8) {
     // Points k..k+3 in the low lanes, k+4..k+7 in the high lanes, each half as in load_four_points.
@@ -250,31 +275,13 @@ __attribute__((target("avx2"))) inline std::size_t write_projective_avx2(const X
     const __m256 vx = _mm256_shuffle_ps(x0x1y1z1, x2y2x3y3, _MM_SHUFFLE(2, 0, 1, 0));
     const __m256 vy = _mm256_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
     const __m256 vz = _mm256_shuffle_ps(y0z0y1z1, z2z2z3z3, _MM_SHUFFLE(2, 0, 3, 1));
-    __m256i tx = _mm256_cvttps_epi32(vx), ty = _mm256_cvttps_epi32(vy), tz = _mm256_cvttps_epi32(vz);
-    const __m256i any_indefinite = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi32(tx, indefinite), _mm256_cmpeq_epi32(ty, indefinite)),
-        _mm256_cmpeq_epi32(tz, indefinite));
-    if (_mm256_movemask_epi8(any_indefinite) != 0) {
-      const __m256i beyond = _mm256_or_si256(_mm256_or_si256(beyond_32_bits_avx2(vx), beyond_32_bits_avx2(vy)),
-                                             beyond_32_bits_avx2(vz));
-      if (_mm256_movemask_epi8(beyond) != 0) {
-        for (std::size_t j = k; j < k + 8; ++j) {
-          x[j] = projective_to_u16(points[j].X);
-          y[j] = projective_to_u16(points[j].Y);
-          z[j] = projective_to_u16(points[j].Z);
-        }
-        continue;
+    if (!store_projective_avx2(vx, vy, vz, x + k, y + k, z + k)) {
+      for (std::size_t j = k; j < k + 8; ++j) {
+        x[j] = projective_to_u16(points[j].X);
+        y[j] = projective_to_u16(points[j].Y);
+        z[j] = projective_to_u16(points[j].Z);
       }
     }
-    tx = _mm256_srai_epi32(_mm256_slli_epi32(tx, 16), 16);
-    ty = _mm256_srai_epi32(_mm256_slli_epi32(ty, 16), 16);
-    tz = _mm256_srai_epi32(_mm256_slli_epi32(tz, 16), 16);
-    // Packing works within each 128-bit lane: x0-3 y0-3 | x4-7 y4-7, reordered to x0-7 | y0-7.
-    const __m256i xy = _mm256_permute4x64_epi64(_mm256_packs_epi32(tx, ty), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(tz, tz), _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), _mm256_castsi256_si128(xy));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), _mm256_extracti128_si256(xy, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(z + k), _mm256_castsi256_si128(zz));
   }
   return k;
 }

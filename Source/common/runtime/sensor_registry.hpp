@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/address_arena.hpp"
+#include "runtime/conversion_choice.hpp"
 #include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {
@@ -59,6 +60,7 @@ struct OpenRecord {
   xn::ImageMetaData image_md;
   xn::IRMetaData ir_md;
   ContextSet* set = nullptr;
+  ConversionChoice conversion;  // how the conversion plug-ins convert for the depth node
 
   SensorObjects objects() {
     return {&set->context, &depth, &image, &ir, &user, &scene, &hands, &depth_md, &image_md, &ir_md};

@@ -2,6 +2,7 @@
 // The conversions through the kept block of working memory give, bit for bit, what one OpenNI call
 // over the whole map gives, on the simulated sensor's depth node.
 #include "kernels/conversion_block.hpp"
+#include "one_call_conversion.hpp"
 #include "scene.hpp"
 
 #include <XnOpenNI.h>
@@ -44,45 +45,9 @@ XnNodeHandle SimulatedDepthNode::image_node_ = nullptr;
 
 rgbd::PointBlock block;
 
-// What the conversions gave when every point went to OpenNI in one call, written by the plain rules.
-std::vector<float> one_call_real_world(XnNodeHandle node, const std::vector<std::uint16_t>& depth, std::size_t rows) {
-  const std::size_t n = depth.size();
-  std::vector<XnPoint3D> projective(n), real_world(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    projective[k] = XnPoint3D{float(k / rows), float(k % rows), float(depth[k])};
-  }
-  std::vector<float> planes(3 * n, 0.0f);
-  if (xnConvertProjectiveToRealWorld(node, XnUInt32(n), projective.data(), real_world.data()) != XN_STATUS_OK) {
-    return planes;
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    planes[k] = real_world[k].X;
-    planes[n + k] = real_world[k].Y;
-    planes[2 * n + k] = real_world[k].Z;
-  }
-  return planes;
-}
-
-std::vector<std::uint16_t> one_call_projective(XnNodeHandle node, const std::vector<float>& planes) {
-  const std::size_t n = planes.size() / 3;
-  std::vector<XnPoint3D> real_world(n), projective(n);
-  for (std::size_t k = 0; k < n; ++k) real_world[k] = XnPoint3D{planes[k], planes[n + k], planes[2 * n + k]};
-  std::vector<std::uint16_t> out(3 * n, 0);
-  if (xnConvertRealWorldToProjective(node, XnUInt32(n), real_world.data(), projective.data()) != XN_STATUS_OK) {
-    return out;
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    out[k] = rgbd::projective_to_u16(projective[k].X);
-    out[n + k] = rgbd::projective_to_u16(projective[k].Y);
-    out[2 * n + k] = rgbd::projective_to_u16(projective[k].Z);
-  }
-  return out;
-}
-
-template <class T>
-bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
-}
+using rgbd_test::one_call_projective;
+using rgbd_test::one_call_real_world;
+using rgbd_test::same_bits;
 
 TEST_F(SimulatedDepthNode, BothDirectionsMatchOneCallBitForBitAtEverySize) {
   // The usual sizes, and sizes that end a block mid-column or leave a short last block.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/address_arena.hpp"
+#include "runtime/conversion_choice.hpp"
 #include "runtime/sensor_runtime.hpp"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -180,6 +181,31 @@ TEST(Registry, CloseAllLeavesNothingLive) {
   runtime::close_all();
   EXPECT_EQ(runtime::live_count(), 0);
   EXPECT_FALSE(runtime::is_live(a) || runtime::is_live(b) || runtime::is_live(c));
+}
+
+TEST(ConversionChoice, FollowsTheDepthNodeAndEndsWithTheOpen) {
+  // An open's depth node converts by the own kernels, with the node's projection; after a mode
+  // change it is probed again, and with the new projection.
+  SensorObjects objects = open_depth(0);
+  rgbd::DepthProjection projection;
+  ASSERT_TRUE(runtime::own_conversion(objects, &projection));
+  EXPECT_EQ(projection.x_res, 640u);
+  EXPECT_EQ(projection.y_res, 480u);
+  XnMapOutputMode small{320, 240, 30};
+  ASSERT_EQ(objects.depth->SetMapOutputMode(small), XN_STATUS_OK);
+  ASSERT_TRUE(runtime::own_conversion(objects, &projection));
+  EXPECT_EQ(projection.x_res, 320u);
+  EXPECT_EQ(projection.y_res, 240u);
+
+  // An open without a depth node, and a closed one, leave the conversion to OpenNI's calls.
+  SensorObjects image_only = runtime::allocate_open(true);
+  SensorConfig config;
+  config.image.requested = true;
+  ASSERT_FALSE(runtime::open_from_config(image_only, config, 0).refused);
+  EXPECT_FALSE(runtime::own_conversion(image_only, &projection));
+  runtime::close(image_only, all_nodes(), true);
+  runtime::close(objects, all_nodes(), true);
+  EXPECT_FALSE(runtime::own_conversion(objects, &projection));
 }
 
 }  // namespace
