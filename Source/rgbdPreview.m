@@ -11,7 +11,10 @@
 %   fast as the display allows, at most at the sensor's rate, until the figure
 %   is closed, a key is pressed in it, or options.duration seconds have
 %   passed. The figure stays open afterwards, showing the last frames, so that
-%   it can be inspected or printed; fig is its handle.
+%   it can be inspected or printed; fig is its handle. The pictures carry the
+%   tags 'rgbd_preview_image', 'rgbd_preview_depth', 'rgbd_preview_ir' and
+%   'rgbd_preview_points': findobj(fig, 'tag', 'rgbd_preview_depth') finds
+%   the depth picture, whose CData is the depth map shown.
 %
 %   Each update latches a new frame set, as rgbdSync(h, struct('wait', 'all'))
 %   does; the last one stays latched after the preview. While the sensor's set
@@ -53,7 +56,7 @@
 %   rgbd_example_live_depth.
 
 % SPDX-License-Identifier: BSD-3-Clause
-function fig = rgbdPreview (h, options)
+function fig = rgbdPreview (h, varargin)
   if nargin < 1
     error ('rgbd:notEnoughInputs', 'rgbdPreview: needs a sensor handle');
   end
@@ -63,8 +66,9 @@ function fig = rgbdPreview (h, options)
   if nargout > 1
     error ('rgbd:tooManyOutputs', 'rgbdPreview: returns one output, the figure');
   end
-  if nargin < 2
-    options = struct ();
+  options = struct ();
+  if nargin == 2
+    options = varargin{1};
   end
   info = rgbdFrameInfo (h);            % refuses anything but a live handle
   settings = read_options (options, info);
@@ -219,6 +223,7 @@ function panels = make_panels (fig, settings)
         view (ax, -30, 15);
         panels(k).data = {'xdata', 'ydata', 'zdata', 'cdata'};
     end
+    set (panels(k).picture, 'tag', ['rgbd_preview_' kinds{k}]);  % for code that inspects the figure
     if ~ strcmp (kinds{k}, 'points')
       axis (ax, 'image', 'off');
     end
