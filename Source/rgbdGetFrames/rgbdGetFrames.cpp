@@ -15,6 +15,7 @@
 #include "host/frame_info_output.hpp"
 #include "host/frame_output.hpp"
 #include "host/host.hpp"
+#include "host/huge_pages.hpp"
 #include "host/option_struct.hpp"
 #include "kernels/conversion_block.hpp"
 #include "kernels/copy_kernels.hpp"
@@ -76,6 +77,7 @@ struct Stack {
     if (planes > 1) dims.push_back(planes);
     dims.push_back(n);
     array = host::numeric<T>(dims, true);  // every map is written, by a copy or with zeros
+    advise_huge_pages(array.data, map_elements() * n * sizeof(T));
   }
   T* map(std::size_t k) { return array.data + k * map_elements(); }
   bool fits(const Frame& frame) const { return frame.data != nullptr && frame.width == width && frame.height == height; }
