@@ -2,6 +2,7 @@
 // rgbdClose: stops a sensor's streams and frees what rgbdOpen allocated for it; the close of the
 // last live handle of a set of sensors shuts their shared OpenNI context down.
 //   rgbdClose(handle)
+//   count = rgbdClose('all')     closes every open sensor of the session; count says how many
 #include <string>
 
 #include "host/host.hpp"
@@ -11,6 +12,14 @@ using namespace rgbd;
 
 RGBD_PLUGIN(rgbdClose) {
   call.require_args(1, 1);
+  std::string all;
+  if (read_text(call.arg(0), all) && all == "all") {
+    call.require_outputs(1);
+    const int count = runtime::live_count();
+    runtime::close_all();
+    if (call.nargout() >= 1) call.set_output(0, host::scalar(count));
+    return;
+  }
   call.require_outputs(0);
   const DecodedHandle handle = decode_handle(call.arg(0));
   if (!runtime::is_live(handle.objects)) {

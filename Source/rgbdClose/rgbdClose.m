@@ -1,6 +1,7 @@
 % RGBDCLOSE  Close a sensor opened with rgbdOpen.
 %
 %   rgbdClose(h)
+%   count = rgbdClose('all')
 %
 %   Stops the sensor's recording (rgbdRecord), if it has one, and completes its
 %   file, then stops the sensor's generators and frees the native objects behind
@@ -13,6 +14,10 @@
 %
 %   Closing a handle that is already closed frees nothing and issues the warning
 %   rgbd:alreadyClosed, so clean-up code may close unconditionally.
+%
+%   rgbdClose('all') closes every sensor still open in the session, whatever
+%   handles are left of them (a script that failed before its rgbdClose), and
+%   returns how many it closed.
 %
 %   Errors:
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
@@ -32,3 +37,5 @@
 %!error id=rgbd:invalidHandle rgbdClose (42)
 %!error id=rgbd:invalidHandle rgbdClose (struct ('depth_obj', uint8 (1:8)))
 %!error id=rgbd:tooManyInputs rgbdClose (42, 1)
+%!error id=rgbd:invalidHandle rgbdClose ('every')
+%!error id=rgbd:tooManyOutputs n = rgbdClose (42)
