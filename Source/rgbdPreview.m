@@ -5,16 +5,17 @@
 %
 %   Opens a figure with one panel per stream of the sensor: the colour image,
 %   the depth map in a colour map with a scale bar in millimetres (black: no
-%   sample; the scale is set by the first frame's deepest depth) and the infrared map in grey, and, on request, the 3-D points
-%   coloured by the image. Each panel's title shows the frame ID, the
-%   preview's frames per second and the frames dropped. The panels update as
-%   fast as the display allows, at most at the sensor's rate, until the figure
-%   is closed, a key is pressed in it, or options.duration seconds have
-%   passed. The figure stays open afterwards, showing the last frames, so that
-%   it can be inspected or printed; fig is its handle. The pictures carry the
-%   tags 'rgbd_preview_image', 'rgbd_preview_depth', 'rgbd_preview_ir' and
-%   'rgbd_preview_points': findobj(fig, 'tag', 'rgbd_preview_depth') finds
-%   the depth picture, whose CData is the depth map shown.
+%   sample; the first frame's deepest depth sets the scale) and the infrared
+%   map in grey, and, on request, the 3-D points coloured by the image. Each
+%   panel's title shows the frame ID, the preview's frames per second and the
+%   frames dropped. The panels update as fast as the display allows, at most
+%   at the sensor's rate, until the figure is closed, a key is pressed in it,
+%   or options.duration seconds have passed. The figure stays open afterwards,
+%   showing the last frames, so that it can be inspected or printed; fig is
+%   its handle. The pictures carry the tags 'rgbd_preview_image',
+%   'rgbd_preview_depth', 'rgbd_preview_ir' and 'rgbd_preview_points':
+%   findobj(fig, 'tag', 'rgbd_preview_depth') finds the depth picture, whose
+%   CData is the depth map shown.
 %
 %   Each update latches a new frame set, as rgbdSync(h, struct('wait', 'all'))
 %   does; the last one stays latched after the preview. While the sensor's set
@@ -56,7 +57,7 @@
 %   rgbd_example_live_depth.
 
 % SPDX-License-Identifier: BSD-3-Clause
-function fig = rgbdPreview (h, varargin)
+function varargout = rgbdPreview (h, varargin)
   if nargin < 1
     error ('rgbd:notEnoughInputs', 'rgbdPreview: needs a sensor handle');
   end
@@ -75,6 +76,9 @@ function fig = rgbdPreview (h, varargin)
   toolkit = display_toolkit ();
 
   fig = figure ('name', 'rgbdPreview', 'numbertitle', 'off', toolkit{:});
+  if nargout > 0
+    varargout{1} = fig;
+  end
   setappdata (fig, 'rgbd_preview_stop', false);
   set (fig, 'keypressfcn', @(f, varargin) setappdata (f, 'rgbd_preview_stop', true));
   panels = make_panels (fig, settings);

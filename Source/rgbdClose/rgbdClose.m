@@ -2,6 +2,7 @@
 %
 %   rgbdClose(h)
 %   count = rgbdClose('all')
+%   count = rgbdClose(h)
 %
 %   Stops the sensor's recording (rgbdRecord), if it has one, and completes its
 %   file, then stops the sensor's generators and frees the native objects behind
@@ -16,8 +17,9 @@
 %   rgbd:alreadyClosed, so clean-up code may close unconditionally.
 %
 %   rgbdClose('all') closes every sensor still open in the session, whatever
-%   handles are left of them (a script that failed before its rgbdClose), and
-%   returns how many it closed.
+%   handles are left of them (a script that failed before its rgbdClose).
+%   count is the number of sensors the call closed: for a handle 1, or 0 when
+%   it was closed already.
 %
 %   Errors:
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
@@ -38,4 +40,4 @@
 %!error id=rgbd:invalidHandle rgbdClose (struct ('depth_obj', uint8 (1:8)))
 %!error id=rgbd:tooManyInputs rgbdClose (42, 1)
 %!error id=rgbd:invalidHandle rgbdClose ('every')
-%!error id=rgbd:tooManyOutputs n = rgbdClose (42)
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdClose (42)

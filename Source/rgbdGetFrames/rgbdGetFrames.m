@@ -8,7 +8,7 @@
 %   rgbdSync(h, struct('wait', 'all')) would, and returns a struct with a field
 %   for each stream the sensor has:
 %     depth   H-by-W-by-n uint16, depth in millimetres (0: no sample)
-%     image   H-by-W-by-3-by-n uint8, the colour images (planes red, green, blue)
+%     image   H-by-W-by-3-by-n uint8, the colour images (red, green, blue)
 %     ir      H-by-W-by-n uint16, the infrared maps
 %     xyz     H-by-W-by-3-by-n single, the real-world points of each depth
 %             map, as rgbdUvzToXyz gives them (only with options.points)
