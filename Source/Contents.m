@@ -5,7 +5,7 @@
 %   rgbdSensorCount        - Count the attached sensors without opening one.
 %   rgbdSensorList         - List the attached sensors and their serial numbers.
 %   rgbdOpen               - Open a sensor (XML file, .oni file or struct).
-%   rgbdClose              - Stop a sensor's streams and free its handle (or all).
+%   rgbdClose              - Stop a sensor's streams and free its handle.
 %   rgbd_sample_recording  - XML file that plays the bundled recording.
 %   rgbd_simulated_sensor  - Use the bundled simulated sensor, or go back.
 %

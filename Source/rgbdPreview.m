@@ -198,11 +198,11 @@ function panels = make_panels (fig, settings)
     kinds{end + 1} = 'points';
   end
   labels = struct ('image', 'colour', 'depth', 'depth (mm)', 'ir', 'infrared', 'points', 'points');
-  columns = min (numel (kinds), 2 + (numel (kinds) == 3));
-  rows = ceil (numel (kinds) / columns);
+  n_columns = min (numel (kinds), 2 + (numel (kinds) == 3));
+  n_rows = ceil (numel (kinds) / n_columns);
   panels = struct ('kind', kinds, 'label', '', 'axes', [], 'picture', [], 'data', {{}});
   for k = 1:numel (kinds)
-    ax = subplot (rows, columns, k, 'parent', fig);
+    ax = subplot (n_rows, n_columns, k, 'parent', fig);
     panels(k).label = labels.(kinds{k});
     panels(k).axes = ax;
     switch kinds{k}
@@ -275,8 +275,8 @@ function data = show_data (kind, maps)
     data = {maps.(kind)};
     return;
   end
-  [rows, columns, ~] = size (maps.xyz);
-  step = max (1, round (sqrt (rows * columns / 5000)));
+  [height, width, ~] = size (maps.xyz);
+  step = max (1, round (sqrt (height * width / 5000)));
   xyz = maps.xyz(1:step:end, 1:step:end, :);
   keep = xyz(:, :, 3) > 0;
   x = xyz(:, :, 1);  y = xyz(:, :, 2);  z = xyz(:, :, 3);

@@ -15,7 +15,7 @@ RGBD_PLUGIN(rgbdClose) {
   call.require_args(1, 1);
   call.require_outputs(1);
   std::string all;
-  if (read_text(call.arg(0), all) && all == "all") {
+  if (call.arg(0).text(all) && all == "all") {  // any other text is not a handle
     const int count = runtime::live_count();
     runtime::close_all();
     if (call.nargout() >= 1) call.set_output(0, host::scalar(count));

@@ -1,7 +1,8 @@
 % SPDX-License-Identifier: BSD-3-Clause
-% "pkg uninstall rgbd" also removes the user's private folder under tempdir (rgbd-UID) that holds
-% rewritten copies of the simulated sensor's module list for toolbox folders that cannot be
-% written. What it holds is rewritten on first use by any toolbox folder still installed.
+% "pkg uninstall rgbd" also removes the user's private folder under tempdir
+% (rgbd-UID), which holds rewritten copies of the simulated sensor's module
+% list for toolbox folders that cannot be written; any toolbox folder still
+% installed writes its copy again on first use.
 function on_uninstall (desc)
   base = fullfile (tempdir (), sprintf ('rgbd-%d', geteuid ()));
   [info, failed] = lstat (base);
