@@ -90,6 +90,9 @@ function varargout = rgbdPreview (h, varargin)
   dropped = zeros (1, numel (panels));
   while ishghandle (fig) && ~ getappdata (fig, 'rgbd_preview_stop') && toc (started) < settings.duration
     [maps, info] = next_maps (h, acquiring, settings);
+    if ~ ishghandle (fig)
+      break;   % closed while the set was taken
+    end
     shown = shown + 1;
     fps = shown / max (toc (started), eps);
     for k = 1:numel (panels)
