@@ -136,7 +136,7 @@ fi
 # pkg uninstall removes the user's private folder under the temp folder, and the package.
 private="$TMPDIR/rgbd-$(id -u)"
 mkdir -p -m 700 "$private/folder-key"
-octave-cli --no-history --no-init-file --quiet --eval "$lists pkg uninstall rgbd; assert (isempty (pkg ('list')))" ||
+octave-cli --no-history --no-init-file --quiet --eval "$lists pkg uninstall -local rgbd; assert (isempty (pkg ('list')))" ||
   { echo "test_package: pkg uninstall failed"; exit 1; }
 [ ! -e "$private" ] || { echo "test_package: pkg uninstall left $private"; exit 1; }
 echo "test_package: pkg uninstall removes the package and its private folder under the temp folder"
