@@ -18,6 +18,8 @@
 %   rgbdColor              - Colour image and depth map last latched.
 %   rgbdInfrared           - Infrared map (and depth map) last latched.
 %   rgbdFrameInfo          - Frame IDs, timestamps and sizes last latched.
+%   rgbdGetFrames          - The next n frame sets as stacks of maps.
+%   rgbdPreview            - Show the sensor's streams live in one figure.
 %   rgbdSensorInfo         - Identity, modes and intrinsics of an open sensor.
 %   rgbdStart              - Acquire every frame in the background.
 %   rgbdStop               - Stop background acquisition.
@@ -33,7 +35,7 @@
 %
 % Demo and examples
 %   rgbd_demo                     - Read frames and write PNG pictures of them.
-%   rgbd_example_live_depth       - Live depth display.
+%   rgbd_example_live_depth       - Live view of the first attached sensor.
 %   rgbd_example_several_sensors  - Read a frame of every attached sensor.
 %   rgbd_example_properties       - Read and write properties.
 %

@@ -147,13 +147,17 @@ end
 % for the default toolkit, so gnuplot is the default until the returned
 % object is cleared (when the demo returns or fails), and then the toolkit
 % and the gnuplot warning are as they were; the "discouraged" notice is not
-% meant for this use.
+% meant for this use. gnuplot runs in a UTF-8 character locale: in the POSIX
+% locale (LANG unset, as for a "su -" user) it cannot convert the degree sign
+% of its own set-up and says so on every start.
 function restore = offscreen_plots ()
   restore = [];
   if exist ('OCTAVE_VERSION', 'builtin')
     toolkit = get (0, 'defaultfigure__graphics_toolkit__');
     state = warning ('query', 'Octave:gnuplot-graphics');
-    restore = onCleanup (@() restore_plots (toolkit, state));
+    locale = {getenv('LC_ALL'), getenv('LC_CTYPE')};
+    restore = onCleanup (@() restore_plots (toolkit, state, locale));
+    utf8_character_locale ();
     warning ('off', 'Octave:gnuplot-graphics');
     try
       graphics_toolkit ('gnuplot');
@@ -163,9 +167,34 @@ function restore = offscreen_plots ()
   end
 end
 
-function restore_plots (toolkit, state)
+function restore_plots (toolkit, state, locale)
   set (0, 'defaultfigure__graphics_toolkit__', toolkit);
   warning (state.state, 'Octave:gnuplot-graphics');
+  names = {'LC_ALL', 'LC_CTYPE'};
+  for k = 1:2
+    if isempty (locale{k})
+      unsetenv (names{k});
+    else
+      setenv (names{k}, locale{k});
+    end
+  end
+end
+
+% The character locale that child processes (gnuplot) get: UTF-8 when the
+% environment names none that is; every other locale category is kept.
+function utf8_character_locale ()
+  lc_all = getenv ('LC_ALL');
+  effective = lc_all;
+  if isempty (effective), effective = getenv ('LC_CTYPE'); end
+  if isempty (effective), effective = getenv ('LANG'); end
+  if ~ isempty (regexpi (effective, 'utf-?8', 'once'))
+    return;
+  end
+  if isempty (lc_all)
+    setenv ('LC_CTYPE', 'C.UTF-8');
+  else
+    setenv ('LC_ALL', 'C.UTF-8');   % LC_ALL overrides LC_CTYPE
+  end
 end
 
 % An invisible figure for one picture, and an object that closes it when
@@ -264,8 +293,9 @@ function h = open_sensor (mode, data_dir, with_colour)
     return;
   end
   if rgbdSensorCount () == 0
-    error ('rgbd:sensorUnavailable', ['rgbd_demo: no sensor found (for the simulated one call ' ...
-           'rgbd_simulated_sensor(1); see Troubleshooting in the README)']);
+    error ('rgbd:sensorUnavailable', ['rgbd_demo: no sensor found (for the simulated one, run ' ...
+           './rgbd demo --sim from the shell, or call rgbd_simulated_sensor(1) first in Octave; ' ...
+           'see Troubleshooting in the README)']);
   end
   cfg = struct ('depth_node', struct ());
   if with_colour

@@ -41,10 +41,10 @@ cp "$ROOT"/simsensor/src/*.cpp "$ROOT"/simsensor/src/*.hpp "$PKG/src/simsensor/s
 cp "$ROOT"/tools/rgbd_record/*.cpp "$ROOT"/tools/rgbd_record/*.hpp "$PKG/src/tools/rgbd_record/"
 cp "$ROOT/packaging/Makefile" "$PKG/src/Makefile"
 mkdir -p "$PKG/src/pkg/private"
-cp "$ROOT"/Source/rgbd_*.m "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
+cp "$ROOT"/Source/rgbd*.m "$ROOT/tools/sim_sensor.xml" "$PKG/src/pkg/"
 cp "$ROOT"/Source/private/*.m "$PKG/src/pkg/private/"
 cp "$ROOT/Source/Contents.m" "$PKG/src/pkg/Contents/"
-cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$PKG/"
+cp "$ROOT/packaging/pkg/PKG_ADD" "$ROOT/packaging/pkg/PKG_DEL" "$ROOT/packaging/pkg/on_uninstall.m" "$PKG/"
 cp "$ROOT"/demo/*.m "$ROOT"/examples/*.m "$PKG/inst/"
 # The demo uses the folder's private helpers too, from its own folder.
 mkdir -p "$PKG/inst/private"
@@ -73,11 +73,12 @@ Date: $DATE
 Author: The rgbd toolbox authors
 Maintainer: $MAINTAINER
 Title: RGB-D sensors through OpenNI 1.x
-Description: MEX functions that open RGB-D sensors (depth cameras with colour
- and infrared streams) or OpenNI recordings through OpenNI 1.x, and return
- colour images, depth and infrared maps, real-world point maps and device
- properties as Octave arrays. A simulated sensor and a recording come with the
- package, so that everything can be tried without hardware.
+Description: Native Octave functions (.oct files) that open RGB-D sensors
+ (depth cameras with colour and infrared streams) or OpenNI recordings through
+ OpenNI 1.x, and return colour images, depth and infrared maps, real-world
+ point maps and device properties as Octave arrays. A simulated sensor and a
+ recording come with the package, so that everything can be tried without
+ hardware.
 Categories: Image acquisition, Sensors
 Url: $HOMEPAGE
 Depends: octave (>= 7.0)

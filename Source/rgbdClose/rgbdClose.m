@@ -1,6 +1,8 @@
 % RGBDCLOSE  Close a sensor opened with rgbdOpen.
 %
 %   rgbdClose(h)
+%   count = rgbdClose('all')
+%   count = rgbdClose(h)
 %
 %   Stops the sensor's recording (rgbdRecord), if it has one, and completes its
 %   file, then stops the sensor's generators and frees the native objects behind
@@ -13,6 +15,11 @@
 %
 %   Closing a handle that is already closed frees nothing and issues the warning
 %   rgbd:alreadyClosed, so clean-up code may close unconditionally.
+%
+%   rgbdClose('all') closes every sensor still open in the session, whatever
+%   handles are left of them (a script that failed before its rgbdClose).
+%   count is the number of sensors the call closed: for a handle 1, or 0 when
+%   it was closed already.
 %
 %   Errors:
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
@@ -32,3 +39,5 @@
 %!error id=rgbd:invalidHandle rgbdClose (42)
 %!error id=rgbd:invalidHandle rgbdClose (struct ('depth_obj', uint8 (1:8)))
 %!error id=rgbd:tooManyInputs rgbdClose (42, 1)
+%!error id=rgbd:invalidHandle rgbdClose ('every')
+%!error id=rgbd:tooManyOutputs [a, b] = rgbdClose (42)

@@ -4,27 +4,11 @@
 //   info = rgbdFrameInfo(handle)     info.depth, info.image, info.ir: a struct each, or [] for a
 //                                    stream the handle did not open; info.acquisition: [] or the
 //                                    state of background acquisition
-#include "host/acquisition_output.hpp"
+#include "host/frame_info_output.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
 
 using namespace rgbd;
-
-namespace {
-
-// The latched frame of one stream (no map is copied).
-host::Value stream_info(const LatchedFrame& frame) {
-  host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new"});
-  info.set("frame_id", host::scalar(frame.frame_id));
-  info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
-  info.set("width", host::scalar(frame.width));
-  info.set("height", host::scalar(frame.height));
-  info.set("fps", host::scalar(frame.fps));
-  info.set("is_new", host::logical(frame.is_new));
-  return info.release();
-}
-
-}  // namespace
 
 RGBD_PLUGIN(rgbdFrameInfo) {
   call.require_args(1, 1);
@@ -35,20 +19,7 @@ RGBD_PLUGIN(rgbdFrameInfo) {
   const CallOutcome outcome = runtime::acquisition_status(handle.objects, &acquisition);
   if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
 
-  // A stream the handle opened, with its node there, gives its latched frame; others are [].
-  const struct {
-    const char* field;
-    bool opened;
-    StreamKind kind;
-  } streams[] = {{"depth", handle.nodes.depth, kDepthStream},
-                 {"image", handle.nodes.image, kImageStream},
-                 {"ir", handle.nodes.ir, kIrStream}};
-  host::Struct info({"depth", "image", "ir", "acquisition"});
-  for (const auto& stream : streams) {
-    if (!handle.context_initialised || !stream.opened) continue;
-    const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
-    if (frame.present) info.set(stream.field, stream_info(frame));
-  }
-  if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition));
+  host::Struct info(kFrameInfoFields, kFrameInfoFieldCount);
+  put_frame_info(info, 0, handle, acquisition);
   call.set_output(0, info.release());
 }

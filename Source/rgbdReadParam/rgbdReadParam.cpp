@@ -63,6 +63,10 @@ RGBD_PLUGIN(rgbdReadParam) {
   // The value is set even when the caller asks for no output. ok is true only when the
   // sensor delivered the value: a 0 read from the sensor can then be told from a failure.
   const PropertyInfo info = lookup_property(name.c_str());
+  if (info.node_kind == kNoNode) {
+    const std::string warning = unknown_property_warning(name);
+    if (!warning.empty()) host::warn("rgbd:unknownProperty", warning.c_str());
+  }
   const XnNodeHandle node =
       handle.context_initialised ? node_of(select_generator(handle, info.node_kind)) : nullptr;
   bool ok = false;

@@ -20,9 +20,10 @@
 %
 %   A name that is not in this list (for example 'gain' or 'Gain ') reads as the
 %   double 0 without an error, so code written for several sensors may ask for
-%   properties that only some of them know. The value is also 0 when the sensor
-%   did not open (context_initialised is 0) or has no depth node, and when the
-%   sensor does not carry the property.
+%   properties that only some of them know (the first use of each such name
+%   in a session warns rgbd:unknownProperty). The value is also 0 when the
+%   sensor did not open (context_initialised is 0) or has no depth node, and
+%   when the sensor does not carry the property.
 %
 %   ok is true (logical) when the sensor delivered the value, and false in every
 %   case above where the value is 0 (or S2D is 1-by-0) because nothing could be

@@ -61,6 +61,10 @@ RGBD_PLUGIN(rgbdWriteParam) {
   const double value = require_real_scalar(call.arg(2), "the property value");
 
   const PropertyInfo info = lookup_property(name.c_str());
+  if (info.node_kind == kNoNode) {
+    const std::string warning = unknown_property_warning(name);
+    if (!warning.empty()) host::warn("rgbd:unknownProperty", warning.c_str());
+  }
   if (info.value_kind == kGeneralValue) {
     // A table cannot be written from one number; refusing beats a silent no-op.
     throw Error("rgbd:readOnlyProperty",

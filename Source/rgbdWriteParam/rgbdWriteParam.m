@@ -24,8 +24,10 @@
 %
 %   A name that is not in this list (for example 'gain' or 'Gain ') is ignored
 %   without an error, so code written for several sensors may set properties
-%   that only some of them know. The call also does nothing when the sensor did
-%   not open (context_initialised is 0) or has no depth node. When the sensor
+%   that only some of them know; the first use of each such name in a session
+%   warns rgbd:unknownProperty, so that a misspelt name shows. The call also
+%   does nothing when the sensor did not open (context_initialised is 0) or has
+%   no depth node. When the sensor
 %   refuses the value (its node does not carry the property, the value is out of
 %   range, or the node is locked, as a recording's is), the call raises
 %   rgbd:propertyRejected and the property keeps its value. rgbdWriteParam

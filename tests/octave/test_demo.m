@@ -56,6 +56,25 @@
 %!   remove_folder (out);
 %! end_unwind_protect
 
+## In the POSIX locale (LANG unset, as for a "su -" user): gnuplot says nothing about characters
+## it cannot convert, and the session's locale variables are as they were.
+%!test
+%! out = tempname ();
+%! folders = unique ({fileparts(which ("rgbd_demo")), fileparts(which ("rgbd_sample_recording")), ...
+%!                    fileparts(which ("rgbdOpen"))});
+%! paths = sprintf (" --path '%s'", folders{:});
+%! session = sprintf (["rgbd_demo ('recording', '', '%s'); " ...
+%!                     "assert (isempty (getenv ('LC_CTYPE')) && isempty (getenv ('LC_ALL'))); disp ('demo-posix-ok');"], out);
+%! unwind_protect
+%!   [status, text] = system (sprintf ("env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE octave-cli --no-history --no-init-file --quiet%s --eval \"%s\" 2>&1", ...
+%!                                     paths, session));
+%!   assert (status == 0 && ! isempty (strfind (text, "demo-posix-ok")), text);
+%!   assert (isempty (strfind (text, "iconv")), text);
+%!   assert_pictures (out);
+%! unwind_protect_cleanup
+%!   remove_folder (out);
+%! end_unwind_protect
+
 ## A picture that cannot be written: the error names it, and the settings and figures are as before.
 %!test
 %! out = tempname ();

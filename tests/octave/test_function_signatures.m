@@ -217,6 +217,9 @@
 %! unwind_protect
 %!   cd (work);   # whatever a call writes by default lands here
 %!   for name = names'
+%!     if strcmp (name{1}, "rgbdPreview")
+%!       continue;   # needs a display and runs until its figure is closed: test_preview.m calls it
+%!     end
 %!     entry = signatures.(name{1});
 %!     declared = as_cell (entry.outputs);
 %!     for group = alternatives (entry.inputs)

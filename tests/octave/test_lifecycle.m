@@ -342,6 +342,24 @@
 %! rgbdClose (h);
 %! rgbdClose (h);
 
+## rgbdClose('all') closes every sensor still open, of every set, acquiring or not, and counts them;
+## a handle's close counts 1, a second close 0. Opening works after it.
+%!test
+%! rgbd_test_sensors (2);
+%! a = rgbdOpen (cfg, 0);
+%! b = rgbdOpen (cfg, 1);
+%! p = rgbdOpen (rgbd_test_path ("recording"));
+%! rgbdStart (p);
+%! assert (rgbdClose ("all"), 3);
+%! for h = {a, b, p}
+%!   fail ("rgbdSync (h{1})", "not live");
+%! end
+%! assert (rgbdClose ("all"), 0);
+%! h = rgbdOpen (cfg);
+%! assert (rgbdClose (h), 1);
+%! warning ("off", "rgbd:alreadyClosed", "local");
+%! assert (rgbdClose (h), 0);
+
 ## Clearing the functions closes every sensor; old handles are then not live, and opening works.
 %!test
 %! h = rgbdOpen (cfg);

@@ -85,7 +85,7 @@
 %!   rgbdClose (h);
 %! end_unwind_protect
 
-%!test  # names that are not listed: silent no-op on write, double 0 on read, not ok
+%!test  # names that are not listed: no-op on write, double 0 on read, not ok
 %! misses = {"gain", "GAIN", "Gain ", " Gain", "Reg", "", "s2d", "zpps", ...
 %!           "WhiteBalancedEnabledX", repmat("Gain", 1, 70)};
 %! h = open_depth ();
@@ -99,6 +99,30 @@
 %!   assert (cell2mat (values), zeros (1, numel (misses)));
 %!   assert (cell2mat (ok), false (1, numel (misses)));
 %!   assert (rgbdReadParam (h, "Gain"), 50);
+%! unwind_protect_cleanup
+%!   rgbdClose (h);
+%! end_unwind_protect
+
+%!test  # a name that is not listed warns rgbd:unknownProperty once per name and function
+%! h = open_depth ();
+%! unwind_protect
+%!   calls = {"rgbdWriteParam", @(name) rgbdWriteParam(h, name, 7); "rgbdReadParam", @(name) rgbdReadParam(h, name)};
+%!   for k = 1:rows (calls)
+%!     name = "gAiN";      # Gain but for case; not met before in this file
+%!     warned = cell (1, 3);
+%!     for n = 1:3
+%!       lastwarn ("", "");
+%!       calls{k, 2} (name);
+%!       [text, warned{n}] = lastwarn ();
+%!       if n == 1
+%!         assert (! isempty (strfind (text, "'gAiN'")) && ! isempty (strfind (text, "'Gain'?")), text);
+%!       end
+%!     end
+%!     assert (warned, {"rgbd:unknownProperty", "", ""});
+%!     lastwarn ("", "");
+%!     calls{k, 2} ("Gain");
+%!     assert (lastwarn (), "");
+%!   end
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
 %! end_unwind_protect

@@ -79,6 +79,20 @@ for before in "" "/a user own/prefix"; do
 done
 echo "test_package: pkg unload gives OpenNI back what it used before"
 
+# pkg unload with sensors still open closes them, with a warning that counts them.
+octave-cli --no-history --no-init-file --quiet --eval "$lists
+  pkg load rgbd;
+  rgbd_simulated_sensor (2);
+  h = {rgbdOpen(struct ('depth_node', struct ()), 0), rgbdOpen(struct ('depth_node', struct ()), 1)};
+  lastwarn ('', '');
+  pkg unload rgbd;
+  [text, id] = lastwarn ();
+  assert (strcmp (id, 'rgbd:closedOnUnload') && ! isempty (strfind (text, '2 sensor')), 'pkg unload warned: %s', text);
+  pkg load rgbd;
+  assert (rgbdClose ('all') == 0, 'a sensor stayed open after pkg unload');
+" || { echo "test_package: pkg unload left open sensors running without a word"; exit 1; }
+echo "test_package: pkg unload closes the sensors still open and says so"
+
 # pkg test reports its own totals; every file's tests must pass, and the behaviour tests run too.
 # The simulated sensor runs in fast pacing here, as in the source tree's test run, so that no result
 # depends on this machine's load; the tests that are about pacing choose it themselves.
@@ -118,3 +132,11 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   [ "$pictures" = 5 ] || { cat "$TMP/demo2.log"; echo "test_package: a second user's demo wrote ${pictures:-no} pictures"; exit 1; }
   echo "test_package: a second user's demo rgbd_demo wrote $pictures pictures"
 fi
+
+# pkg uninstall removes the user's private folder under the temp folder, and the package.
+private="$TMPDIR/rgbd-$(id -u)"
+mkdir -p -m 700 "$private/folder-key"
+octave-cli --no-history --no-init-file --quiet --eval "$lists pkg uninstall -local rgbd; assert (isempty (pkg ('list')))" ||
+  { echo "test_package: pkg uninstall failed"; exit 1; }
+[ ! -e "$private" ] || { echo "test_package: pkg uninstall left $private"; exit 1; }
+echo "test_package: pkg uninstall removes the package and its private folder under the temp folder"

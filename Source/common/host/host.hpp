@@ -71,6 +71,7 @@ class Arg {
   bool is_char() const { return type() == Type::kChar; }
   bool is_string() const { return type() == Type::kString; }  // MATLAB's string class
   bool is_text() const { return is_char() || is_string(); }    // char or string, any shape
+  bool is_cell() const { return type() == Type::kCell; }
   bool is_logical() const { return type() == Type::kLogical; }
   bool is_numeric() const;                                     // double, single or an integer class
   bool is_complex() const;
@@ -100,6 +101,8 @@ class Arg {
   // Several fields of element 0 at once (cheaper than one by one): fills out[0..count-1] and
   // returns the position of the first name that is missing, or -1 when all are there.
   int fields(const char* const* names, int count, Arg* out) const;
+  // Element `index` of a cell array, in linear order; a false Arg for a non-cell or past the end.
+  Arg cell(std::size_t index) const;
 
  private:
   mutable ArgStorage value_{};  // mutable: data() may give a range its elements

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "runtime/property_catalogue.hpp"
 
+#include <cctype>
 #include <cmath>
+#include <set>
 #include <string_view>
+
 
 namespace rgbd {
 
@@ -35,7 +38,27 @@ constexpr Row kRows[] = {
 PropertyCatalogue catalogue;
 bool catalogue_built = false;
 
+std::set<std::string, std::less<>> unknown_names_warned;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string unknown_property_warning(const std::string& name) {
+  if (catalogue.count(name) != 0 || !unknown_names_warned.insert(name).second) return "";
+  std::string message = "'" + name + "' is not one of the " + std::to_string(std::size(kRows)) +
+                        " property names the toolbox knows";
+  for (const Row& row : kRows) {
+    if (equal_ignoring_case(row.name, name)) message += std::string(" (names are case-sensitive: '") + row.name + "'?)";
+  }
+  return message + ", and is ignored; 'help rgbdReadParam' lists the names. This warning is shown once per name.";
+}
 
 void ensure_catalogue_built() {
   if (catalogue_built) return;

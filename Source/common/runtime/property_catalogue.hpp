@@ -34,6 +34,11 @@ void ensure_catalogue_built();
 // The record of a listed name, or {kNoNode, kNoValue}. The name ends at its first NUL.
 PropertyInfo lookup_property(const char* name);
 
+// The text of the warning rgbd:unknownProperty for a name that is not listed, the first time this
+// library meets the name, and "" for a listed name and every later time: names that are not listed
+// are ignored, but a misspelt one ('gain' for 'Gain') should not pass unseen.
+std::string unknown_property_warning(const std::string& name);
+
 // This library's catalogue as built so far (for listings and tests).
 const PropertyCatalogue& property_catalogue();
 

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Which frames a latch holds, as the host struct that rgbdFrameInfo returns and rgbdGetFrames gives
+// per frame set: per stream the frame ID, timestamp, size, frame rate and whether it is new, and
+// the state of background acquisition.
+#pragma once
+
+#include "host/acquisition_output.hpp"
+#include "host/host.hpp"
+#include "runtime/sensor_handle.hpp"
+#include "runtime/sensor_runtime.hpp"
+
+namespace rgbd {
+
+inline const char* const kFrameInfoFields[] = {"depth", "image", "ir", "acquisition"};
+constexpr int kFrameInfoFieldCount = 4;
+
+// The latched frame of one stream (no map is copied).
+inline host::Value stream_info(const LatchedFrame& frame) {
+  host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new"});
+  info.set("frame_id", host::scalar(frame.frame_id));
+  info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
+  info.set("width", host::scalar(frame.width));
+  info.set("height", host::scalar(frame.height));
+  info.set("fps", host::scalar(frame.fps));
+  info.set("is_new", host::logical(frame.is_new));
+  return info.release();
+}
+
+// Fills element index of a struct with kFrameInfoFields from the handle's latched frames: a stream
+// the handle opened, with its node there, gives its frame; the others, and acquisition when the set
+// is not acquiring, stay [].
+inline void put_frame_info(host::Struct& info, std::size_t index, const DecodedHandle& handle,
+                           const AcquisitionStatus& acquisition) {
+  const struct {
+    const char* field;
+    bool opened;
+    StreamKind kind;
+  } streams[] = {{"depth", handle.nodes.depth, kDepthStream},
+                 {"image", handle.nodes.image, kImageStream},
+                 {"ir", handle.nodes.ir, kIrStream}};
+  for (const auto& stream : streams) {
+    if (!handle.context_initialised || !stream.opened) continue;
+    const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
+    if (frame.present) info.set(stream.field, stream_info(frame), index);
+  }
+  if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition), index);
+}
+
+}  // namespace rgbd
