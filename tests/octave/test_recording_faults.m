@@ -18,13 +18,17 @@
 
 ## Runs the lines of code in a new octave-cli with the toolbox on its path; the exit status and
 ## the output.
-%!function [status, out] = run_child (folder, code, background)
+## A shell prefix (limits, a preloaded library) goes before the command.
+%!function [status, out] = run_child (folder, code, background, prefix)
 %!  script = [tempname(folder, "child_") ".m"];
 %!  fid = fopen (script, "w");
 %!  fprintf (fid, "%s\n", code{:});
 %!  fclose (fid);
 %!  command = sprintf ("'%s' --no-init-file --quiet --path '%s' '%s'", fullfile (OCTAVE_HOME (), "bin", "octave-cli"), ...
 %!                     fileparts (which ("rgbdOpen")), script);
+%!  if (nargin > 3)
+%!    command = ["(" prefix " exec " command ")"];
+%!  end
 %!  if (nargin > 2 && background)
 %!    [status, out] = system ([command " >/dev/null 2>&1 & echo $!"]);
 %!  else
@@ -125,6 +129,73 @@
 %!         rmdir (disk);
 %!       end_unwind_protect
 %!     end
+%!   end
+%! end
+
+## Recording code for a child: records all three streams with 'all' syncs (whole frame sets)
+## until a sync warns rgbd:recordingFailed, shows 5 more syncs with new frames, then stops by way.
+%!function code = record_until_failure (pacing, file, background, way, extra)
+%!  code = {
+%!    sprintf("rgbd_simulated_sensor (1, 'pacing', '%s');", pacing)
+%!    "h = rgbdOpen (struct ('depth_node', struct (), 'image_node', struct (), 'ir_node', struct ()));"
+%!    {"", "rgbdStart (h);"}{1 + background}
+%!    sprintf("rgbdRecord (h, '%s');", file)
+%!    "warned = '';"
+%!    "for k = 1:2000"
+%!    "  lastwarn ('');"
+%!    "  ok = rgbdSync (h, struct ('wait', 'all'));"
+%!    sprintf("  if (k == 3), %s; end", extra)
+%!    "  [msg, id] = lastwarn ();"
+%!    "  if (strcmp (id, 'rgbd:recordingFailed')), warned = msg; break; end"
+%!    "  if (! ok), error ('sync %d returned false while recording', k); end"
+%!    "end"
+%!    "if (isempty (warned)), error ('no rgbd:recordingFailed warning'); end"
+%!    "printf ('WARNING<%s>\\n', warned);"
+%!    "ids = [];"
+%!    "for k = 1:5"
+%!    "  lastwarn ('');"
+%!    "  if (! rgbdSync (h, struct ('wait', 'all'))), error ('sync false after the failure'); end"
+%!    "  if (! isempty (lastwarn ())), error ('warned again: %s', lastwarn ()); end"
+%!    "  info = rgbdFrameInfo (h);"
+%!    "  ids(end+1) = info.depth.frame_id;"
+%!    "end"
+%!    "if (any (diff (ids) <= 0)), error ('frames did not move on'); end"
+%!    {"rgbdClose (h);", ""}{1 + strcmp (way, "exit")}
+%!    "printf ('DONE\\n');"
+%!  };
+%!endfunction
+
+## The child ran to its end, warned once with reason, and the file plays exactly the frame sets
+## the warning says it holds: a write stops at the last complete frame of each stream, and an
+## 'all' playback gives as many sets as the stream with the fewest frames holds.
+%!function check_stopped_recording (what, status, out, file, reason)
+%!  assert (status == 0, [what ": " out]);
+%!  assert (! isempty (strfind (out, "DONE")), [what ": " out]);
+%!  warned = regexp (out, "WARNING<([^>]*)>", "tokens", "once");
+%!  assert (! isempty (strfind (warned{1}, reason)), [what ": " warned{1}]);
+%!  counts = str2double (regexp (warned{1}, "(\\d+) depth, (\\d+) image and (\\d+) IR", "tokens", "once"));
+%!  assert (numel (counts) == 3 && min (counts) >= 1 && max (counts) - min (counts) <= 1, [what ": " warned{1}]);
+%!  played_sets = frames_in (file);
+%!  assert (played_sets == min (counts), sprintf ("%s: %d sets played, the warning says: %s", what, played_sets, warned{1}));
+%!endfunction
+
+## A file-size limit (as a FAT file system has at 4 GiB; SIGXFSZ ignored, so that writes past it
+## fail with EFBIG) stops the recording at its last complete frames, with or without background
+## acquisition, paced or not; the host goes on and the file is complete.
+%!test
+%! ways = {"rgbdClose", "exit"};
+%! n = 0;
+%! for pacing = {"fast", "paced"}
+%!   for background = [false true]
+%!     n = n + 1;
+%!     way = ways{1 + mod (n, 2)};
+%!     what = sprintf ("size limit, %s, background %d, %s", pacing{1}, background, way);
+%!     file = fullfile (folder, sprintf ("limited_%d.oni", n));
+%!     code = record_until_failure (pacing{1}, file, background, way, "0");
+%!     [status, out] = run_child (folder, code, false, "trap '' XFSZ; ulimit -f 16384;");
+%!     check_stopped_recording (what, status, out, file, "File too large");
+%!     d = dir (file);
+%!     assert (d.bytes <= 16384 * 1024, what);
 %!   end
 %! end
 

@@ -10,4 +10,5 @@ set(RGBD_RECORDING_CHECK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/byte_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_collector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/repair_writer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/recording_repair.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/recording_repair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_finish.cpp)

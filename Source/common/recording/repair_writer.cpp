@@ -41,6 +41,11 @@ bool write_repaired(int in_fd, int out_fd, FrameCollector& collector, std::uint6
     if (!in.read(at, buffer.data(), n) || !out.write_at(at, buffer.data(), n)) return false;
     at += n;
   }
+  return write_completion(out_fd, collector, kept_end) && ::fsync(out_fd) == 0;
+}
+
+bool write_completion(int fd, FrameCollector& collector, std::uint64_t kept_end) {
+  OutputFile out(fd);
   std::uint64_t pos = kept_end;
   const std::vector<unsigned char> end = bare_record(kEnd, kInvalidNodeId, 0, 0);
   if (!out.write_at(pos, end.data(), end.size())) return false;
@@ -84,7 +89,7 @@ bool write_repaired(int in_fd, int out_fd, FrameCollector& collector, std::uint6
   unsigned char header_tail[12];
   put64(header_tail, max_timestamp);
   put32(header_tail + 8, max_node_id);
-  return out.write_at(12, header_tail, sizeof header_tail) && ::fsync(out_fd) == 0;
+  return out.write_at(12, header_tail, sizeof header_tail);
 }
 
 }  // namespace files

@@ -15,5 +15,9 @@ namespace files {
 // lose their frames at or past kept_end. False (errno says why) when a read or write fails.
 bool write_repaired(int in_fd, int out_fd, FrameCollector& collector, std::uint64_t kept_end);
 
+// Completes the records of fd before kept_end (already there) with the records that follow them;
+// the bytes from kept_end on are overwritten. False (errno says why) when a write fails.
+bool write_completion(int fd, FrameCollector& collector, std::uint64_t kept_end);
+
 }  // namespace files
 }  // namespace rgbd
