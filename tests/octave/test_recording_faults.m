@@ -4,17 +4,23 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-%!shared folder, can_mount
+%!shared folder
 %! folder = tempname ();
 %! mkdir (folder);
 %! rgbd_test_sensors (1);
-%! probe = fullfile (folder, "probe");
-%! mkdir (probe);
-%! [status, out] = system (sprintf ("mount -t tmpfs -o size=1m tmpfs '%s' 2>&1 && umount '%s'", probe, probe));
-%! can_mount = status == 0;
-%! if (! can_mount)
-%!   printf ("skipped the full-disk cases: cannot mount a small file system here (%s)\n", strtrim (out));
-%! end
+
+## Whether a small file system can be mounted here (it takes root); says why not. The cases that
+## need one are skipped otherwise.
+%!function ok = can_mount_small_disk ()
+%!  probe = tempname ();
+%!  mkdir (probe);
+%!  [status, out] = system (sprintf ("mount -t tmpfs -o size=1m tmpfs '%s' 2>&1 && umount '%s'", probe, probe));
+%!  rmdir (probe);
+%!  ok = status == 0;
+%!  if (! ok)
+%!    printf ("skipped: cannot mount a small file system here (%s)\n", strtrim (out));
+%!  end
+%!endfunction
 
 ## Runs the lines of code in a new octave-cli with the toolbox on its path; the exit status and
 ## the output.
@@ -58,13 +64,11 @@
 ## A disk that fills while recording: the recording stops cleanly at once with the warning
 ## rgbd:recordingFailed (the disk is full, the frames the file holds), the sensor keeps running
 ## with true syncs and new frames, every way of stopping afterwards leaves the process running to
-## its end, and the file plays every frame it says it holds (paced runs use rgbdSync's default
-## wait, 'both', whose first wait records the streams that are new). Depth alone on a 3 MB disk that the
-## recording fills itself; depth, colour and IR on a 12 MB disk that another writer fills.
-%!test
-%! if (! can_mount)
-%!   return;
-%! end
+## its end, and the file plays exactly the frames it says it holds: syncs wait for whole frame
+## sets, paced or not, so that every stream holds as many frames, or one fewer where the disk
+## filled inside a set. Depth alone on a 3 MB disk that the recording fills itself; depth, colour
+## and IR on a 12 MB disk that another writer fills.
+%!testif ; can_mount_small_disk ()
 %! layouts = {
 %!   "depth",     "struct ('depth_node', struct ())",                                             "3m",  false
 %!   "all three", "struct ('depth_node', struct (), 'image_node', struct (), 'ir_node', struct ())", "12m", true
@@ -78,7 +82,7 @@
 %!       assert (system (sprintf ("mount -t tmpfs -o size=%s tmpfs '%s'", layouts{l, 3}, disk)), 0);
 %!       unwind_protect
 %!         file = fullfile (disk, "take.oni");
-%!         wait = {"struct ('wait', 'all')", "struct ('wait', 'both')"}{1 + strcmp (pacing{1}, "paced")};
+%!         wait = "struct ('wait', 'all')";
 %!         code = {
 %!           sprintf("rgbd_simulated_sensor (1, 'pacing', '%s');", pacing{1})
 %!           sprintf("h = rgbdOpen (%s);", layouts{l, 2})
@@ -113,17 +117,12 @@
 %!         held = str2double (regexp (warned{1}, "(\\d+) depth", "tokens", "once"));
 %!         assert (held >= 1, [what ": " warned{1}]);
 %!         if (l == 2)
-%!           ## 'all' syncs record whole frame sets; the first wait of 'both' records what is new.
 %!           counts = str2double (regexp (warned{1}, "(\\d+) depth, (\\d+) image and (\\d+) IR", "tokens", "once"));
-%!           spread = max (counts) - min (counts);
-%!           assert (spread == 0 || (spread == 1 && strcmp (pacing{1}, "paced")), [what ": " warned{1}]);
+%!           assert (max (counts) - min (counts) <= 1, [what ": " warned{1}]);
 %!           held = min (counts);
 %!         end
-%!         ## With streams that hold different counts (paced 'both'), an 'all' playback's count
-%!         ## of frame sets can be one off the smallest count, whichever stream ends first.
-%!         slack = (l == 2 && strcmp (pacing{1}, "paced"));
 %!         played_sets = frames_in (file);
-%!         assert (abs (played_sets - held) <= slack, sprintf ("%s: %d sets played, %d held", what, played_sets, held));
+%!         assert (played_sets == held, sprintf ("%s: %d sets played, %d held", what, played_sets, held));
 %!       unwind_protect_cleanup
 %!         system (sprintf ("umount '%s'", disk));
 %!         rmdir (disk);
@@ -198,6 +197,59 @@
 %!     assert (d.bytes <= 16384 * 1024, what);
 %!   end
 %! end
+
+## A file system without fallocate (a preloaded library makes it fail, as on many network and
+## FUSE file systems) that another process fills while the recording runs: the recording stops at
+## its last complete frames with the reason, and the host goes on.
+%!testif ; can_mount_small_disk ()
+%! library = fullfile (folder, "no_fallocate.so");
+%! source = fullfile (fileparts (mfilename ("fullpath")), "no_fallocate.c");
+%! [status, out] = system (sprintf ("cc -shared -fPIC -o '%s' '%s' 2>&1", library, source));
+%! assert (status, 0, out);
+%! for pacing = {"fast", "paced"}
+%!   disk = fullfile (folder, "nfs_like");
+%!   mkdir (disk);
+%!   assert (system (sprintf ("mount -t tmpfs -o size=24m tmpfs '%s'", disk)), 0);
+%!   unwind_protect
+%!     file = fullfile (disk, "take.oni");
+%!     filler = sprintf ("system ('dd if=/dev/zero of=%s bs=256k >/dev/null 2>&1 &')", fullfile (disk, "filler"));
+%!     code = record_until_failure (pacing{1}, file, false, "rgbdClose", filler);
+%!     [status, out] = run_child (folder, code, false, sprintf ("LD_PRELOAD='%s'", library));
+%!     what = ["no fallocate, " pacing{1}];
+%!     assert (! isempty (regexp (out, "No space left on device|is full", "once")), [what ": " out]);
+%!     check_stopped_recording (what, status, out, file, "the recording stopped there");
+%!   unwind_protect_cleanup
+%!     system (sprintf ("umount '%s'", disk));
+%!     rmdir (disk);
+%!   end_unwind_protect
+%! end
+
+## A disk too small for the space a recording needs to start refuses the start with
+## rgbd:recordingFailed and leaves no file; the host goes on recording elsewhere.
+%!testif ; can_mount_small_disk ()
+%! disk = fullfile (folder, "tiny");
+%! mkdir (disk);
+%! assert (system (sprintf ("mount -t tmpfs -o size=1m tmpfs '%s'", disk)), 0);
+%! unwind_protect
+%!   code = {
+%!     "h = rgbdOpen (struct ('depth_node', struct (), 'image_node', struct (), 'ir_node', struct ()));"
+%!     sprintf("try, rgbdRecord (h, '%s'); id = 'none'; catch e, id = e.identifier; end", fullfile (disk, "take.oni"))
+%!     "printf ('ID<%s>\\n', id);"
+%!     "for k = 1:30, rgbdSync (h, struct ('wait', 'all')); end"
+%!     sprintf("rgbdRecord (h, '%s');", fullfile (folder, "elsewhere.oni"))
+%!     "for k = 1:3, rgbdSync (h, struct ('wait', 'all')); end"
+%!     "rgbdClose (h);"
+%!     "printf ('DONE\\n');"
+%!   };
+%!   [status, out] = run_child (folder, code);
+%!   assert (status == 0 && ! isempty (strfind (out, "DONE")), out);
+%!   assert (! isempty (strfind (out, "ID<rgbd:recordingFailed>")), out);
+%!   assert (isempty (dir (fullfile (disk, "*.oni"))));
+%!   assert (frames_in (fullfile (folder, "elsewhere.oni")), 3);
+%! unwind_protect_cleanup
+%!   system (sprintf ("umount '%s'", disk));
+%!   rmdir (disk);
+%! end_unwind_protect
 
 ## A process killed while it records leaves a file that rgbdOpen refuses as not finished, naming
 ## rgbdRepairRecording; the repair writes a copy that plays every complete frame it reports, and

@@ -396,15 +396,17 @@ void after_update(xn::Context& context) {
     }
     // The file is completed now: into the space still reserved for it when the disk is full.
     it = all.erase(it);
-    const std::string path = r->path, absolute = r->absolute;
+    const std::string absolute = r->absolute;
+    FileIdentity now;
+    const bool still_there = identify(absolute.c_str(), now) && now == r->file;
     const bool kept = complete(r);
     std::string& failure = failures()[&context];
     if (!failure.empty()) continue;
-    const std::string held = kept ? frames_held(absolute.c_str()) : "";
-    failure = stopped + ": the recording stopped there" +
-              (kept ? ", and the file is complete and playable with " + (held.empty() ? "its frames" : held)
-                    : " before it held any frame, and the file was removed") +
-              ". The sensor keeps running.";
+    const std::string held = kept && still_there ? frames_held(absolute.c_str()) : "";
+    const std::string file_now = !still_there ? ""
+                                 : kept ? ", and the file is complete and playable with " + (held.empty() ? "its frames" : held)
+                                        : " before it held any frame, and the file was removed";
+    failure = stopped + ": the recording stopped there" + file_now + ". The sensor keeps running.";
   }
 }
 
