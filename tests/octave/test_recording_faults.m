@@ -304,6 +304,90 @@
 %! fail ("rgbdRepairRecording (part)", "no complete frame");
 %! assert (! exist (strrep (part, ".oni", "_repaired.oni"), "file"));
 
+## Several hundred damaged variants of an unfinished recording (cuts, changed bytes, changed
+## codec codes): the repair either writes a copy that plays every frame it reports, or raises an
+## rgbd: error; rgbdOpen of the variant plays it or raises an rgbd: error. A finished recording
+## with a codec its player lacks is refused by rgbdOpen as damaged.
+%!test
+%! file = fullfile (folder, "variants.oni");
+%! mode = struct ("width", 320, "height", 240);
+%! h = rgbdOpen (struct ("depth_node", mode, "image_node", mode, "ir_node", mode));
+%! rgbdRecord (h, file);
+%! for k = 1:6
+%!   rgbdSync (h, struct ("wait", "all"));
+%! end
+%! rgbdClose (h);
+%! fid = fopen (file); whole = fread (fid, Inf, "uint8=>uint8")'; fclose (fid);
+%! ## The node-added records (type 13) and where each one's codec is.
+%! codec_at = [];
+%! at = 25;
+%! while (at + 27 <= numel (whole))
+%!   type = typecast (whole(at+4:at+7), "uint32");
+%!   fields = double (typecast (whole(at+12:at+15), "uint32"));
+%!   payload = double (typecast (whole(at+16:at+19), "uint32"));
+%!   if (type == 13)
+%!     name_length = double (typecast (whole(at+28:at+31), "uint32"));
+%!     codec_at(end+1) = at + 32 + name_length + 4;
+%!   end
+%!   at = at + fields + payload;
+%! end
+%! assert (numel (codec_at), 3);
+%! for c = codec_at
+%!   finished = whole;
+%!   finished(c:c+3) = uint8 ("XYZW");
+%!   bad = fullfile (folder, "bad_codec.oni");
+%!   fid = fopen (bad, "w"); fwrite (fid, finished); fclose (fid);
+%!   fail ("rgbdOpen (bad)", "codec");
+%!   try
+%!     rgbdOpen (bad);
+%!   catch e
+%!     assert (e.identifier, "rgbd:damagedRecording");
+%!   end
+%! end
+%! unfinished = whole(1:end - 300);                  # inside the completion: not finished
+%! rand ("state", 31);
+%! codecs = {"JPEG", "Im8z", "NONE", "16zT", "16zP", char([0 0 0 0]), "ABCD"};
+%! variants = {};
+%! for k = 1:120
+%!   variants{end+1} = unfinished(1:randi (numel (unfinished)));
+%! end
+%! for k = 1:150
+%!   v = unfinished;
+%!   where = randi (min (numel (v), 4096 + mod (k, 2) * numel (v)));   # half in the first 4 KiB
+%!   v(where) = uint8 (randi ([0 255]));
+%!   variants{end+1} = v;
+%! end
+%! for k = 1:3 * numel (codecs)
+%!   v = unfinished;
+%!   c = codec_at(1 + mod (k, 3));
+%!   v(c:c+3) = uint8 (codecs{1 + mod (k, numel (codecs))});
+%!   variants{end+1} = v;
+%! end
+%! repaired = failed = 0;
+%! for k = 1:numel (variants)
+%!   input = fullfile (folder, sprintf ("variant_%d.oni", k));
+%!   copy = fullfile (folder, sprintf ("variant_%d_fixed.oni", k));
+%!   fid = fopen (input, "w"); fwrite (fid, variants{k}); fclose (fid);
+%!   try
+%!     r = rgbdRepairRecording (input, copy);
+%!     counts = [r.depth r.image r.ir];
+%!     assert (frames_in (copy), min (counts(counts > 0)), sprintf ("variant %d", k));
+%!     repaired = repaired + 1;
+%!     unlink (copy);
+%!   catch e
+%!     assert (strncmp (e.identifier, "rgbd:", 5), sprintf ("variant %d: %s (%s)", k, e.message, e.identifier));
+%!     assert (! exist (copy, "file"), sprintf ("variant %d left a copy", k));
+%!     failed = failed + 1;
+%!   end
+%!   try
+%!     frames_in (input);
+%!   catch e
+%!     assert (strncmp (e.identifier, "rgbd:", 5), sprintf ("variant %d: %s (%s)", k, e.message, e.identifier));
+%!   end
+%!   unlink (input);
+%! end
+%! assert (repaired > 50 && failed > 50, sprintf ("%d repaired, %d refused", repaired, failed));
+
 ## A second process meets the lock on a file that is recorded: it cannot record to it (with
 ## overwrite neither), play it by either route or repair it; a file played here cannot be
 ## recorded over there. Once the recording stops, the file plays.

@@ -99,6 +99,32 @@ void fill_counts(const FrameCollector& collector, std::uint64_t kept_end, Record
   }
 }
 
+// Names the first record, in file order, that the copy did not play: the next frame of the
+// stream that stopped earliest in the file.
+std::string unplayed_record(const char* path, const FrameCollector& collector, const RecordingFrames& kept,
+                            const CopyVerdict& verdict) {
+  std::uint64_t first = 0;
+  std::string stream;
+  std::uint32_t frame = 0;
+  for (std::uint32_t i = 0; verdict.at_frame && i < kept.stream_count; ++i) {
+    for (const FrameCollector::Node& node : collector.nodes) {
+      if (node.id != kept.streams[i].node_id || node.removed || verdict.played[i] >= node.frames.size()) continue;
+      const std::uint64_t at = node.frames[verdict.played[i]].offset;
+      if (stream.empty() || at < first) {
+        first = at;
+        stream = kept.streams[i].name;
+        frame = verdict.played[i] + 1;
+      }
+    }
+  }
+  std::string text = std::string("The recording '") + path + "' is damaged";
+  if (!stream.empty()) {
+    text += " at byte " + std::to_string(first) + ": frame " + std::to_string(frame) + " of its stream '" + stream +
+            "' does not play";
+  }
+  return text + " (" + verdict.problem + "); no copy was written.";
+}
+
 }  // namespace
 
 RecordingFrames count_frames(const char* path) {
@@ -116,7 +142,7 @@ RecordingFrames count_frames(const char* path) {
   }
 }
 
-RecordingFrames repair_recording(const char* path, const char* repaired_path) {
+RecordingFrames repair_recording(const char* path, const char* repaired_path, CopyPlayer play_copy) {
   try {
     RecordingFrames outcome;
     InputFile input;
@@ -141,8 +167,9 @@ RecordingFrames repair_recording(const char* path, const char* repaired_path) {
     }
     // Written under a temporary name beside the destination and linked into place once checked,
     // so that no half-written or unplayable file ever carries the destination's name.
-    std::string temporary = std::string(repaired_path) + ".XXXXXX";
-    const int out_fd = ::mkstemp(&temporary[0]);
+    // OpenNI's player knows a recording by its extension.
+    std::string temporary = std::string(repaired_path) + ".XXXXXX.oni";
+    const int out_fd = ::mkstemps(&temporary[0], 4);
     if (out_fd < 0) {
       return failed("rgbd:cannotWrite", std::string("cannot write '") + repaired_path + "': " + std::strerror(errno) + ".");
     }
@@ -159,6 +186,13 @@ RecordingFrames repair_recording(const char* path, const char* repaired_path) {
       ::unlink(temporary.c_str());
       return failed("rgbd:cannotRepair", std::string("the repaired copy of '") + path + "' did not pass the check: " +
                                              check.message);
+    }
+    if (play_copy != nullptr) {
+      const CopyVerdict verdict = play_copy(temporary.c_str(), outcome);
+      if (!verdict.ok) {
+        ::unlink(temporary.c_str());
+        return failed("rgbd:damagedRecording", unplayed_record(path, collector, outcome, verdict));
+      }
     }
     if (::link(temporary.c_str(), repaired_path) != 0) {
       const int link_error = errno;

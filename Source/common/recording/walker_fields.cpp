@@ -12,6 +12,22 @@ namespace files {
 
 using namespace format;
 
+namespace {
+
+// The codecs OpenNI's player has: uncompressed, JPEG, 16z (with or without embedded tables) and
+// 8z, and none at all for a node without frame data. The player refuses a file with any other
+// and, for a node with frame data and no codec, crashes on its first frame.
+constexpr std::uint32_t kDepthNode = 2, kImageNode = 3, kAudioNode = 4, kIrNode = 5;
+bool is_known_codec(std::uint32_t codec, std::uint32_t node_type) {
+  const bool has_frames = node_type == kDepthNode || node_type == kImageNode || node_type == kAudioNode ||
+                          node_type == kIrNode;
+  return (codec == 0 && !has_frames) || codec == codec_id('N', 'O', 'N', 'E') ||
+         codec == codec_id('J', 'P', 'E', 'G') || codec == kCodec16z || codec == kCodec16zTables ||
+         codec == codec_id('I', 'm', '8', 'z');
+}
+
+}  // namespace
+
 bool Walker::fault_in_fields(std::uint64_t at, const char* record_name, const char* problem) {
   char what[200];
   text(what, sizeof what, "the %s record's %s", record_name, problem);
@@ -35,6 +51,9 @@ bool Walker::check_fields(std::uint32_t type, std::uint32_t node_id, std::uint64
       if (!f.u32(node_type) || !f.u32(value32)) return fault_in_fields(fields_at, name, "fields end before the node type and codec");
       if (node_type < kFirstNodeType || node_type > kLastNodeType) {
         return fault_in_fields(fields_at + f.position() - 8, name, "node type is not one OpenNI defines");
+      }
+      if (!is_known_codec(value32, node_type)) {
+        return fault_in_fields(fields_at + f.position() - 4, name, "codec is not one OpenNI's player decodes");
       }
       node_maps_[node_id] = NodeMap{value32, 0, 0};
       if (type == kNodeAdded_1_0_0_4) return true;

@@ -330,7 +330,8 @@ Bytes recording_with_node_name(std::size_t name_length) {
   Bytes node(4 + name_length + 1 + 4 + 4 + 4 + 8 + 8 + 8, 0);
   put32(node, 0, static_cast<std::uint32_t>(name_length + 1));
   std::memset(&node[4], 'D', name_length);
-  put32(node, 4 + name_length + 1, 2);  // a depth node; codec, frames, time stamps, seek table 0
+  put32(node, 4 + name_length + 1, 2);  // a depth node, 16z-coded; frames, time stamps, seek table 0
+  std::memcpy(&node[4 + name_length + 1 + 4], "16zP", 4);
   add_record(kNodeAdded, node);
   add_record(kStateReady, {});
   add_record(kEnd, {});
