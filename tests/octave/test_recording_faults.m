@@ -61,6 +61,74 @@
 %!  error ("process %d did not end", pid);
 %!endfunction
 
+## The records of a recording's bytes that lie whole in them, in file order: offset (0-based),
+## type, node ID, fields size and payload size. Frames (type 10) also carry their time stamp.
+%!function records = read_records (bytes)
+%!  records = struct ("at", {}, "type", {}, "node", {}, "fields", {}, "payload", {}, "timestamp", {});
+%!  at = 24;
+%!  while (at + 28 <= numel (bytes))
+%!    u32 = double (typecast (bytes(at+5:at+20), "uint32"));
+%!    if (u32(1) > 14 || at + u32(3) + u32(4) > numel (bytes))
+%!      break;
+%!    end
+%!    timestamp = 0;
+%!    if (u32(1) == 10)
+%!      timestamp = typecast (bytes(at+29:at+36), "uint64");
+%!    end
+%!    records(end+1) = struct ("at", at, "type", u32(1), "node", u32(2), "fields", u32(3), "payload", u32(4), ...
+%!                             "timestamp", timestamp);
+%!    at = at + u32(3) + u32(4);
+%!  end
+%!endfunction
+
+## OpenNI's node type (2 depth, 3 image, 5 IR) of each node ID of a recording, from its
+## node-added records; and where each one's frame count, time stamps and seek table position are.
+%!function [types, counts_at] = node_types (bytes, records)
+%!  types = containers.Map ("KeyType", "double", "ValueType", "double");
+%!  counts_at = containers.Map ("KeyType", "double", "ValueType", "double");
+%!  for r = records([records.type] == 13)
+%!    name_length = double (typecast (bytes(r.at+29:r.at+32), "uint32"));
+%!    types(r.node) = double (typecast (bytes(r.at+33+name_length:r.at+36+name_length), "uint32"));
+%!    counts_at(r.node) = r.at + 32 + name_length + 8;
+%!  end
+%!endfunction
+
+## The frames per stream (depth, image, IR) that the whole records of bytes hold.
+%!function counts = frames_held (bytes)
+%!  records = read_records (bytes);
+%!  types = node_types (bytes, records);
+%!  counts = zeros (1, 3);
+%!  for r = records([records.type] == 10)
+%!    k = find (types(r.node) == [2 3 5]);
+%!    counts(k) = counts(k) + 1;
+%!  end
+%!endfunction
+
+## A repaired copy's node-added records give each stream's frame count and its first and last
+## time stamps, and its seek table lists every frame's time stamp and record: all as the frame
+## records of the copy say.
+%!function check_node_records (copy)
+%!  fid = fopen (copy); bytes = fread (fid, Inf, "uint8=>uint8")'; fclose (fid);
+%!  records = read_records (bytes);
+%!  [types, counts_at] = node_types (bytes, records);
+%!  nodes = cell2mat (keys (types));
+%!  for node = nodes(:)'
+%!    frames = records([records.type] == 10 & [records.node] == node);
+%!    at = counts_at(node);
+%!    count = double (typecast (bytes(at+1:at+4), "uint32"));
+%!    first = typecast (bytes(at+5:at+12), "uint64");
+%!    last = typecast (bytes(at+13:at+20), "uint64");
+%!    table = double (typecast (bytes(at+21:at+28), "uint64"));
+%!    assert (count == numel (frames), sprintf ("node %d: frame count %d, %d frames", node, count, numel (frames)));
+%!    assert (isequal ([first last], [frames(1).timestamp frames(end).timestamp]), sprintf ("node %d: time stamps", node));
+%!    entries = reshape (bytes(table + 28 + 20 + (1:20 * count)), 20, count);
+%!    stamps = typecast (reshape (entries(1:8, :), 1, []), "uint64");
+%!    offsets = double (typecast (reshape (entries(13:20, :), 1, []), "uint64"));
+%!    assert (isequal (stamps, [frames.timestamp]), sprintf ("node %d: seek table time stamps", node));
+%!    assert (isequal (offsets, [frames.at]), sprintf ("node %d: seek table records", node));
+%!  end
+%!endfunction
+
 ## A disk that fills while recording: the recording stops cleanly at once with the warning
 ## rgbd:recordingFailed (the disk is full, the frames the file holds), the sensor keeps running
 ## with true syncs and new frames, every way of stopping afterwards leaves the process running to
@@ -283,20 +351,34 @@
 %! r = rgbdRepairRecording (file);
 %! assert (r.file, strrep (file, ".oni", "_repaired.oni"));
 %! assert (hash ("md5", fileread (file)), before);
-%! kept = sprintf ("%d depth, %d image, %d IR frames", r.depth, r.image, r.ir);
-%! assert (r.depth >= 5 && abs (r.depth - r.image) <= 1 && abs (r.depth - r.ir) <= 1, kept);
-%! assert (frames_in (r.file), min ([r.depth r.image r.ir]));
-%! whole = fileread (file);
-%! for cut = round (linspace (2.5e6, numel (whole) - 1, 5))     # a frame set is about 1 MB
+%! fid = fopen (file); whole = fread (fid, Inf, "uint8=>uint8")'; fclose (fid);
+%! held = frames_held (whole);
+%! assert ([r.depth r.image r.ir], held);
+%! assert (r.depth >= 5);
+%! assert (frames_in (r.file), min (held));
+%! check_node_records (r.file);
+%! ## Cuts anywhere, and cuts just after a frame record, which leave the streams with different
+%! ## counts: the report and the copy hold exactly the frames whole in the cut file.
+%! records = read_records (whole);
+%! frames = records([records.type] == 10);
+%! ends = [frames.at] + [frames.fields] + [frames.payload];
+%! cuts = [round(linspace(2.5e6, numel (whole) - 1, 4)), ends(end-4:end-1) + 10];
+%! differing = false;
+%! for cut = cuts
 %!   part = fullfile (folder, sprintf ("cut_%d.oni", cut));
 %!   fid = fopen (part, "w");
 %!   fwrite (fid, whole(1:cut));
 %!   fclose (fid);
 %!   copy = fullfile (folder, sprintf ("cut_%d_fixed.oni", cut));
 %!   r = rgbdRepairRecording (part, copy);
-%!   assert (r.depth >= 1 && frames_in (copy) == min ([r.depth r.image r.ir]), sprintf ("cut at %d", cut));
+%!   held = frames_held (whole(1:cut));
+%!   assert (isequal ([r.depth r.image r.ir], held), sprintf ("cut at %d: %s reported, %s held", cut, mat2str ([r.depth r.image r.ir]), mat2str (held)));
+%!   assert (frames_in (copy) == min (held), sprintf ("cut at %d", cut));
+%!   check_node_records (copy);
+%!   differing = differing || r.image != r.ir;
 %! end
-%! fail ("rgbdRepairRecording (file, r.file)", "already exists");
+%! assert (differing);
+%! fail ("rgbdRepairRecording (file, strrep (file, '.oni', '_repaired.oni'))", "already exists");
 %! part = fullfile (folder, "cut_short.oni");
 %! fid = fopen (part, "w");
 %! fwrite (fid, whole(1:4000));                                    # inside the first frame
