@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <vector>
 
@@ -32,9 +34,19 @@ std::vector<unsigned char> bare_record(std::uint32_t type, std::uint32_t node_id
 }  // namespace
 
 bool write_repaired(int in_fd, int out_fd, FrameCollector& collector, std::uint64_t kept_end) {
+  // The kernel copies the kept records itself where it can (as cp does), without passing them
+  // through this process; otherwise they are read and written here.
+  std::uint64_t at = 0;
+  while (at < kept_end) {
+    loff_t from = static_cast<loff_t>(at), to = static_cast<loff_t>(at);
+    const ssize_t n = ::copy_file_range(in_fd, &from, out_fd, &to, static_cast<std::size_t>(kept_end - at), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::uint64_t>(n);
+  }
   OutputFile out(out_fd);
-  std::vector<unsigned char> buffer(1 << 20);
-  for (std::uint64_t at = 0; at < kept_end;) {
+  std::vector<unsigned char> buffer(at < kept_end ? 1 << 20 : 0);
+  while (at < kept_end) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kept_end - at));
     FileSource in(in_fd);
     in.size = kept_end;
