@@ -75,7 +75,10 @@ TEST(RecordingWrites, AFailedWriteDuringBackgroundAcquisitionStopsAtTheLastCompl
   std::string report;
   {
     const FileSizeLimit limit(8 << 20);
+    // As rgbdRecord does: never during an update by the acquisition thread.
+    void* token = runtime::lock_context(open.objects);
     const rgbd::RecordingOutcome started = runtime::start_recording(open.objects, file.c_str(), false);
+    runtime::unlock_context(token);
     ASSERT_TRUE(started.ok) << started.message;
     for (int k = 0; k < 400 && report.empty(); ++k) {
       ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
@@ -91,7 +94,9 @@ TEST(RecordingWrites, AFailedWriteDuringBackgroundAcquisitionStopsAtTheLastCompl
     ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
     EXPECT_TRUE(runtime::after_latch(open.objects).ok);  // reported once
   }
+  void* token = runtime::lock_context(open.objects);
   EXPECT_STREQ(runtime::stop_recording(open.objects).warning_id, "rgbd:notRecording");
+  runtime::unlock_context(token);
   runtime::close(open.objects, open.flags, true);
 
   const rgbd::FileCheck check = rgbd::files::check_recording(file.c_str());
