@@ -129,6 +129,59 @@
 %!  end
 %!endfunction
 
+## Recording code for a child: records the nodes of config (all three streams when not given)
+## with 'all' syncs (whole frame sets) until a sync warns rgbd:recordingFailed, running extra at
+## the third sync; then 5 more syncs with new frames, and a stop by way (rgbdRecord, rgbdClose,
+## clear functions or exit).
+%!function code = record_until_failure (pacing, file, background, way, extra, config)
+%!  if (nargin < 6)
+%!    config = "struct ('depth_node', struct (), 'image_node', struct (), 'ir_node', struct ())";
+%!  end
+%!  code = {
+%!    sprintf("rgbd_simulated_sensor (1, 'pacing', '%s');", pacing)
+%!    sprintf("h = rgbdOpen (%s);", config)
+%!    {"", "rgbdStart (h);"}{1 + background}
+%!    sprintf("rgbdRecord (h, '%s');", file)
+%!    "warned = '';"
+%!    "for k = 1:2000"
+%!    "  lastwarn ('');"
+%!    "  ok = rgbdSync (h, struct ('wait', 'all'));"
+%!    sprintf("  if (k == 3), %s; end", extra)
+%!    "  [msg, id] = lastwarn ();"
+%!    "  if (strcmp (id, 'rgbd:recordingFailed')), warned = msg; break; end"
+%!    "  if (! ok), error ('sync %d returned false while recording', k); end"
+%!    "end"
+%!    "if (isempty (warned)), error ('no rgbd:recordingFailed warning'); end"
+%!    "printf ('WARNING<%s>\\n', warned);"
+%!    "ids = [];"
+%!    "for k = 1:5"
+%!    "  lastwarn ('');"
+%!    "  if (! rgbdSync (h, struct ('wait', 'all'))), error ('sync false after the failure'); end"
+%!    "  if (! isempty (lastwarn ())), error ('warned again: %s', lastwarn ()); end"
+%!    "  info = rgbdFrameInfo (h);"
+%!    "  if (! info.depth.is_new), error ('no new depth frame after the failure'); end"
+%!    "  ids(end+1) = info.depth.frame_id;"
+%!    "end"
+%!    "if (any (diff (ids) <= 0)), error ('frames did not move on'); end"
+%!    {"rgbdRecord (h);", "rgbdClose (h);", "clear functions", ""}{strcmp (way, {"rgbdRecord", "rgbdClose", "clear functions", "exit"})}
+%!    "printf ('DONE\\n');"
+%!  };
+%!endfunction
+
+## The child ran to its end, warned once with reason, and the file plays exactly the frame sets
+## the warning says it holds: a write stops at the last complete frame of each stream, and an
+## 'all' playback gives as many sets as the stream with the fewest frames holds.
+%!function check_stopped_recording (what, status, out, file, reason)
+%!  assert (status == 0, [what ": " out]);
+%!  assert (! isempty (strfind (out, "DONE")), [what ": " out]);
+%!  warned = regexp (out, "WARNING<([^>]*)>", "tokens", "once");
+%!  assert (! isempty (strfind (warned{1}, reason)), [what ": " warned{1}]);
+%!  counts = str2double ([regexp(warned{1}, "(\\d+) (?:depth|image|IR)", "tokens"){:}]);
+%!  assert (numel (counts) >= 1 && min (counts) >= 1 && max (counts) - min (counts) <= 1, [what ": " warned{1}]);
+%!  played_sets = frames_in (file);
+%!  assert (played_sets == min (counts), sprintf ("%s: %d sets played, the warning says: %s", what, played_sets, warned{1}));
+%!endfunction
+
 ## A disk that fills while recording: the recording stops cleanly at once with the warning
 ## rgbd:recordingFailed (the disk is full, the frames the file holds), the sensor keeps running
 ## with true syncs and new frames, every way of stopping afterwards leaves the process running to
@@ -150,47 +203,10 @@
 %!       assert (system (sprintf ("mount -t tmpfs -o size=%s tmpfs '%s'", layouts{l, 3}, disk)), 0);
 %!       unwind_protect
 %!         file = fullfile (disk, "take.oni");
-%!         wait = "struct ('wait', 'all')";
-%!         code = {
-%!           sprintf("rgbd_simulated_sensor (1, 'pacing', '%s');", pacing{1})
-%!           sprintf("h = rgbdOpen (%s);", layouts{l, 2})
-%!           sprintf("rgbdRecord (h, '%s');", file)
-%!           "warned = '';"
-%!           "for k = 1:2000"
-%!           "  lastwarn ('');"
-%!           sprintf("  ok = rgbdSync (h, %s);", wait)
-%!           sprintf("  if (k == 3 && %d), system ('dd if=/dev/zero of=%s bs=64k 2>/dev/null'); end", layouts{l, 4}, fullfile (disk, "filler"))
-%!           "  [msg, id] = lastwarn ();"
-%!           "  if (strcmp (id, 'rgbd:recordingFailed')), warned = msg; break; end"
-%!           "  if (! ok), error ('sync %d returned false while recording', k); end"
-%!           "end"
-%!           "if (isempty (warned)), error ('no rgbd:recordingFailed warning'); end"
-%!           "printf ('WARNING<%s>\\n', warned);"
-%!           "ids = [];"
-%!           "for k = 1:5"
-%!           sprintf("  if (! rgbdSync (h, %s)), error ('sync false after the disk filled'); end", wait)
-%!           "  info = rgbdFrameInfo (h);"
-%!           "  if (! info.depth.is_new), error ('no new depth frame after the disk filled'); end"
-%!           "  ids(end+1) = info.depth.frame_id;"
-%!           "end"
-%!           "if (any (diff (ids) <= 0)), error ('frames did not move on'); end"
-%!           {"rgbdRecord (h);", "rgbdClose (h);", "clear functions", ""}{strcmp (way{1}, {"rgbdRecord", "rgbdClose", "clear functions", "exit"})}
-%!           "printf ('DONE\\n');"
-%!         };
+%!         filler = sprintf ("system ('dd if=/dev/zero of=%s bs=64k 2>/dev/null')", fullfile (disk, "filler"));
+%!         code = record_until_failure (pacing{1}, file, false, way{1}, {"0", filler}{1 + layouts{l, 4}}, layouts{l, 2});
 %!         [status, out] = run_child (folder, code);
-%!         assert (status == 0, [what ": " out]);
-%!         assert (! isempty (strfind (out, "DONE")), [what ": " out]);
-%!         warned = regexp (out, "WARNING<([^>]*)>", "tokens", "once");
-%!         assert (! isempty (strfind (warned{1}, "is full")), [what ": " warned{1}]);
-%!         held = str2double (regexp (warned{1}, "(\\d+) depth", "tokens", "once"));
-%!         assert (held >= 1, [what ": " warned{1}]);
-%!         if (l == 2)
-%!           counts = str2double (regexp (warned{1}, "(\\d+) depth, (\\d+) image and (\\d+) IR", "tokens", "once"));
-%!           assert (max (counts) - min (counts) <= 1, [what ": " warned{1}]);
-%!           held = min (counts);
-%!         end
-%!         played_sets = frames_in (file);
-%!         assert (played_sets == held, sprintf ("%s: %d sets played, %d held", what, played_sets, held));
+%!         check_stopped_recording (what, status, out, file, "is full");
 %!       unwind_protect_cleanup
 %!         system (sprintf ("umount '%s'", disk));
 %!         rmdir (disk);
@@ -198,53 +214,6 @@
 %!     end
 %!   end
 %! end
-
-## Recording code for a child: records all three streams with 'all' syncs (whole frame sets)
-## until a sync warns rgbd:recordingFailed, shows 5 more syncs with new frames, then stops by way.
-%!function code = record_until_failure (pacing, file, background, way, extra)
-%!  code = {
-%!    sprintf("rgbd_simulated_sensor (1, 'pacing', '%s');", pacing)
-%!    "h = rgbdOpen (struct ('depth_node', struct (), 'image_node', struct (), 'ir_node', struct ()));"
-%!    {"", "rgbdStart (h);"}{1 + background}
-%!    sprintf("rgbdRecord (h, '%s');", file)
-%!    "warned = '';"
-%!    "for k = 1:2000"
-%!    "  lastwarn ('');"
-%!    "  ok = rgbdSync (h, struct ('wait', 'all'));"
-%!    sprintf("  if (k == 3), %s; end", extra)
-%!    "  [msg, id] = lastwarn ();"
-%!    "  if (strcmp (id, 'rgbd:recordingFailed')), warned = msg; break; end"
-%!    "  if (! ok), error ('sync %d returned false while recording', k); end"
-%!    "end"
-%!    "if (isempty (warned)), error ('no rgbd:recordingFailed warning'); end"
-%!    "printf ('WARNING<%s>\\n', warned);"
-%!    "ids = [];"
-%!    "for k = 1:5"
-%!    "  lastwarn ('');"
-%!    "  if (! rgbdSync (h, struct ('wait', 'all'))), error ('sync false after the failure'); end"
-%!    "  if (! isempty (lastwarn ())), error ('warned again: %s', lastwarn ()); end"
-%!    "  info = rgbdFrameInfo (h);"
-%!    "  ids(end+1) = info.depth.frame_id;"
-%!    "end"
-%!    "if (any (diff (ids) <= 0)), error ('frames did not move on'); end"
-%!    {"rgbdClose (h);", ""}{1 + strcmp (way, "exit")}
-%!    "printf ('DONE\\n');"
-%!  };
-%!endfunction
-
-## The child ran to its end, warned once with reason, and the file plays exactly the frame sets
-## the warning says it holds: a write stops at the last complete frame of each stream, and an
-## 'all' playback gives as many sets as the stream with the fewest frames holds.
-%!function check_stopped_recording (what, status, out, file, reason)
-%!  assert (status == 0, [what ": " out]);
-%!  assert (! isempty (strfind (out, "DONE")), [what ": " out]);
-%!  warned = regexp (out, "WARNING<([^>]*)>", "tokens", "once");
-%!  assert (! isempty (strfind (warned{1}, reason)), [what ": " warned{1}]);
-%!  counts = str2double (regexp (warned{1}, "(\\d+) depth, (\\d+) image and (\\d+) IR", "tokens", "once"));
-%!  assert (numel (counts) == 3 && min (counts) >= 1 && max (counts) - min (counts) <= 1, [what ": " warned{1}]);
-%!  played_sets = frames_in (file);
-%!  assert (played_sets == min (counts), sprintf ("%s: %d sets played, the warning says: %s", what, played_sets, warned{1}));
-%!endfunction
 
 ## A file-size limit (as a FAT file system has at 4 GiB; SIGXFSZ ignored, so that writes past it
 ## fail with EFBIG) stops the recording at its last complete frames, with or without background
