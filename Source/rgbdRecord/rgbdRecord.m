@@ -34,7 +34,11 @@
 %   kept reserved as the file grows. When it cannot be had, the recording stops
 %   there and then, and the next rgbdSync warns rgbd:recordingFailed, saying the
 %   disk is full and how many frames the file holds; the file is complete and
-%   plays every one of them, and the sensor keeps running.
+%   plays every one of them, and the sensor keeps running. Any other failed
+%   write (a file-size limit, a file system that cannot reserve space filled by
+%   another program) stops the recording in the same way at the last complete
+%   frames, the warning naming the reason; so does a file deleted, moved or
+%   replaced while it is recorded, once.
 %
 %   While a file is recorded it holds an advisory lock: no other recording, of
 %   this or another process, may write it (overwrite neither), and rgbdOpen does

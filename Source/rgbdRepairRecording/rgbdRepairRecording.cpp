@@ -47,7 +47,7 @@ RGBD_PLUGIN(rgbdRepairRecording) {
   const std::string input = read_path(call.arg(0), "the recording's path");
   const std::string output = call.nargin() == 2 ? read_path(call.arg(1), "the repaired file's path") : repaired_name(input);
 
-  const files::RecordingFrames kept = files::repair_recording(input.c_str(), output.c_str());
+  const files::RecordingFrames kept = files::repair_recording(input.c_str(), output.c_str(), files::play_every_frame);
   if (!kept.ok) throw Error(kept.error_id, kept.message);
 
   const double depth = frames_of(kept, XN_NODE_TYPE_DEPTH), image = frames_of(kept, XN_NODE_TYPE_IMAGE),

@@ -8,7 +8,10 @@
 %   rgbdRecord(h) or rgbdClose(h) completed it is refused by rgbdOpen as "not
 %   finished". rgbdRepairRecording writes a playable copy of it holding every
 %   complete frame: the frames up to the first one that was cut short, then
-%   what completing the file adds. The input is never changed.
+%   what completing the file adds. The input is never changed. Before the copy
+%   takes its name, OpenNI's player plays it through: every frame it reports
+%   must decode, and otherwise no copy is left and the error names the first
+%   frame that does not.
 %
 %   The copy goes to repaired_file, or by default beside the input with
 %   '_repaired' before '.oni' (take1.oni gives take1_repaired.oni); an
@@ -27,7 +30,8 @@
 %       rgbd:fileExists          the copy's path exists already
 %       rgbd:nothingToRepair     the file holds no complete frame
 %       rgbd:damagedRecording    the file is not an OpenNI recording this
-%                                function can read
+%                                function can read, or a frame it keeps does
+%                                not play (the message names its byte offset)
 %       rgbd:badFile             the file does not exist, cannot be read or is
 %                                not a file
 %       rgbd:cannotWrite         the copy cannot be written

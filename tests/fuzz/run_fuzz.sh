@@ -23,9 +23,15 @@ command -v "$CXX_FUZZ" >/dev/null || { echo "fuzz: $CXX_FUZZ is missing (Debian 
   { echo "fuzz: build the project first (./rgbd build)" >&2; exit 1; }
 
 # The harness and the checker, instrumented for coverage and with AddressSanitizer.
-sources=("$ROOT/tests/fuzz/fuzz_recording.cpp" "$ROOT/Source/common/recording/recording_check.cpp")
+# The checker's sources are those its CMake list names; any of them, or any header beside them,
+# newer than the target rebuilds it.
+recording="$ROOT/Source/common/recording"
+mapfile -t check_sources < <(sed -nE 's|^ *\$\{CMAKE_CURRENT_LIST_DIR\}/([a-z_]+\.cpp)\)?$|'"$recording"'/\1|p' \
+  "$recording/recording_check.cmake")
+[ "${#check_sources[@]}" -gt 0 ] || { echo "fuzz: no sources in $recording/recording_check.cmake" >&2; exit 1; }
+sources=("$ROOT/tests/fuzz/fuzz_recording.cpp" "${check_sources[@]}")
 target="$FUZZ/fuzz_recording"
-if [ ! -x "$target" ] || [ -n "$(find "${sources[@]}" "$ROOT/Source/common/recording/recording_check.hpp" "$ROOT/Source/common/recording/depth_codec_count.hpp" -newer "$target")" ]; then
+if [ ! -x "$target" ] || [ -n "$(find "${sources[@]}" "$recording"/*.hpp "$recording/recording_check.cmake" -newer "$target")" ]; then
   "$CXX_FUZZ" -std=c++17 -O1 -g -fsanitize=fuzzer,address -I"$ROOT/Source/common" "${sources[@]}" -o "$target"
 fi
 

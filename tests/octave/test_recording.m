@@ -154,18 +154,30 @@
 %!     assert (e.identifier, bad{k, 2}, sprintf ("case %d: %s", k, e.message));
 %!   end
 %! end
+%! ## A refused switch of a running recording leaves it running into its file.
+%! for k = [1 3 4 5 6 7]
+%!   try
+%!     rgbdRecord (other, bad{k, 1}{2:end});
+%!     error ("switch %d raised no error", k);
+%!   catch e
+%!     assert (e.identifier, bad{k, 2}, sprintf ("switch %d: %s", k, e.message));
+%!   end
+%! end
+%! sync_one (other);
 %! fid = fopen (file); kept = fread (fid, Inf, "char=>char")'; fclose (fid);
 %! assert (kept, "an earlier take");
 %! assert (numel (dir (folder)), numel (d));     # no file left by a refused start
 %! assert_running (h);
 %! rgbdClose (played);
 %! rgbdClose (empty);
+%! lastwarn ("");
 %! rgbdRecord (other);
-%! assert (frames_in (busy), 1);                 # h's sync above updated the set
+%! assert (lastwarn (), "");                     # it was still recording
+%! rgbdClose (other);                            # the file is complete and free
+%! assert (frames_in (busy), 2);                 # h's sync above and other's after the refusals
 %! rgbdRecord (h, file, struct ("overwrite", true));
 %! latch_frames (h, 3);
 %! rgbdClose (h);
-%! rgbdClose (other);
 %! assert (frames_in (file), 3);
 
 ## A recording that OpenNI cannot start gives rgbd:recordingFailed and leaves the earlier file as it
@@ -502,6 +514,58 @@
 %! rgbdClose (live);
 %! assert (frames_in (writing), 2);
 
+## A recording whose file is deleted, or moved and replaced, under it stops with one warning
+## naming what happened; the sensor runs on, and a file put in its place is left alone.
+%!test
+%! for how = {"deleted", "replaced"}
+%!   file = fullfile (folder, ["gone_" how{1} ".oni"]);
+%!   h = rgbdOpen (cfg);
+%!   rgbdRecord (h, file);
+%!   latch_frames (h, 2);
+%!   if (strcmp (how{1}, "deleted"))
+%!     unlink (file);
+%!   else
+%!     rename (file, strrep (file, "gone_", "moved_"));
+%!     fid = fopen (file, "w"); fprintf (fid, "another file"); fclose (fid);
+%!   end
+%!   warned = {};
+%!   for k = 1:5
+%!     lastwarn ("");
+%!     sync_one (h);
+%!     [msg, id] = lastwarn ();
+%!     if (! isempty (id))
+%!       assert (id, "rgbd:recordingFailed", msg);
+%!       warned{end+1} = msg;
+%!     end
+%!   end
+%!   assert (numel (warned), 1, how{1});
+%!   assert (! isempty (strfind (warned{1}, {"was deleted", "was moved or replaced"}{1 + strcmp (how{1}, "replaced")})), warned{1});
+%!   assert_running (h);
+%!   lastwarn ("");
+%!   rgbdRecord (h);
+%!   [~, id] = lastwarn ();
+%!   assert (id, "rgbd:notRecording");
+%!   rgbdClose (h);
+%!   if (strcmp (how{1}, "replaced"))
+%!     assert (fileread (file), "another file");
+%!     assert (frames_in (strrep (file, "gone_", "moved_")) >= 2);
+%!   end
+%! end
+
+## A finished recording gives back the space reserved ahead of it: the disk holds its bytes, no
+## more than a few blocks besides.
+%!test
+%! file = fullfile (folder, "usage.oni");
+%! h = rgbdOpen (cfg);
+%! rgbdRecord (h, file);
+%! latch_frames (h, 5);
+%! rgbdRecord (h);
+%! rgbdClose (h);
+%! [status, out] = system (sprintf ("stat -c '%%b %%B %%s' '%s'", file));
+%! assert (status, 0, out);
+%! v = sscanf (out, "%d");
+%! assert (v(1) * v(2) <= v(3) + 64 * 1024, sprintf ("%d bytes take %d on disk", v(3), v(1) * v(2)));
+
 ## Clearing the functions and leaving the host complete the file too. Clearing the functions also
 ## clears this file's helpers: the checks here are inline.
 %!test
@@ -524,3 +588,4 @@
 %! end
 %! confirm_recursive_rmdir (false, "local");
 %! rmdir (folder, "s");
+

@@ -62,12 +62,28 @@ struct RecordingFrames {
 // or cut file counts up to its first incomplete record).
 RGBD_RUNTIME_API RecordingFrames count_frames(const char* path);
 
+// What playing a repaired copy showed: ok when every stream played every frame it was counted;
+// otherwise the frames each stream played before the fault, and what went wrong.
+struct CopyVerdict {
+  bool ok = true;
+  bool at_frame = false;         // the fault is in a frame, not in opening the copy
+  std::uint32_t played[8] = {};  // per stream, in the order of RecordingFrames::streams
+  char problem[512] = {};
+};
+// Plays the copy at copy_path, whose streams hold the frames of kept.
+typedef CopyVerdict (*CopyPlayer)(const char* copy_path, const RecordingFrames& kept);
+
 // Writes to repaired_path (which must not exist) a finished recording holding every complete frame
 // of the recording at path, which is never changed: the records up to the first one that is cut or
 // damaged, then the end record, each stream's seek table and the completed header. Refuses
 // (rgbd:fileInUse) a file that is still being recorded, and (rgbd:nothingToRepair) one that holds
-// no complete frame.
-RGBD_RUNTIME_API RecordingFrames repair_recording(const char* path, const char* repaired_path);
+// no complete frame. With play_copy, the copy takes its name only once it plays every frame it
+// holds; otherwise rgbd:damagedRecording names the first record that did not play.
+RGBD_RUNTIME_API RecordingFrames repair_recording(const char* path, const char* repaired_path,
+                                                  CopyPlayer play_copy = nullptr);
+
+// Plays a copy through OpenNI's player, frame by frame (in the runtime library, with OpenNI).
+RGBD_RUNTIME_API CopyVerdict play_every_frame(const char* copy_path, const RecordingFrames& kept);
 
 // The largest record the player can hold: its buffer size.
 constexpr std::uint64_t kPlayerRecordMaxSize = 121 + 1600 * 1200 * 3;

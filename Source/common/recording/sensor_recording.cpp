@@ -4,9 +4,12 @@
 //
 // OpenNI's recorder writes each update's frames during the update and completes the file (end
 // record, seek tables, header) when it is released; a write that fails leaves it in a state where
-// its release crashes the process. So its writes must never fail: after every update the space the
-// next frames and the completion need is reserved in the file itself (allocated past its end), and
-// when that reservation cannot be had the recording is completed at once, into what is reserved.
+// its release crashes the process. So it never sees one: after every update the space the next
+// frames and the completion need is reserved in the file itself (allocated past its end), and when
+// that reservation cannot be had the recording is completed at once, into what is reserved. A write
+// that fails all the same (a file-size limit, a file system without fallocate that another program
+// fills) is taken from the recorder by the write guard; the recording then stops at the next
+// update, and the file is cut where that write began and completed by the runtime.
 #include "recording/sensor_recording.hpp"
 
 #include <XnCodecIDs.h>
@@ -27,7 +30,9 @@
 #include <string>
 
 #include "recording/recording_check.hpp"
+#include "recording/recording_finish.hpp"
 #include "recording/recording_space.hpp"
+#include "recording/write_guard.hpp"
 #include "runtime/sensor_runtime.hpp"
 #include "runtime/set_lock.hpp"
 
@@ -60,6 +65,7 @@ struct Recording {
   FileIdentity file;
   xn::Context* context = nullptr;
   int fd = -1;                       // holds the advisory lock; reserves space past the file's end
+  int recorder_fd = -1;              // the recorder's own descriptor of the file, while guarded
   FileReserve reserve{-1};
   std::uint64_t size = 0;            // the file's size after the last update
   std::uint64_t frame_set_bound = 0; // the most one update can write
@@ -124,8 +130,16 @@ bool reserve_ahead(Recording& r) {
 // True when the file holds frames; a file without any cannot be played and is removed.
 bool complete(Recording* r) {
   r->recorder.Release();
+  const write_guard::Failure failure = write_guard::failure_of(r->recorder_fd);
+  write_guard::forget(r->recorder_fd);
+  bool kept = r->wrote_frames;
+  if (failure.failed) {
+    // What the recorder wrote from its first failed write on is not in the file as it meant it.
+    std::string reason;
+    kept = ftruncate(r->fd, static_cast<off_t>(failure.offset)) == 0 &&
+           files::finish_in_place(r->fd, r->path.c_str(), reason);
+  }
   r->reserve.trim();
-  const bool kept = r->wrote_frames;
   FileIdentity now;
   if (!kept && identify(r->absolute.c_str(), now) && now == r->file) unlink(r->absolute.c_str());
   delete r;  // closes the descriptor, and so releases the lock
@@ -230,7 +244,7 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
   // written; without overwrite it must not exist yet (O_EXCL), so no earlier file is touched. This
   // descriptor holds the lock for as long as the file is recorded: another process that records
   // or plays the file meets it.
-  const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
+  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
   if (fd < 0) return refuse("rgbd:cannotWrite", "cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
   recording->fd = fd;
   recording->reserve = FileReserve(fd);
@@ -253,6 +267,10 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
 
   XnStatus status = recording->recorder.Create(*objects.context);
   if (status == XN_STATUS_OK) status = recording->recorder.SetDestination(XN_RECORD_MEDIUM_FILE, path);
+  if (status == XN_STATUS_OK && write_guard::install()) {
+    const int recorder_fd = write_guard::find_other_descriptor(fd);
+    if (recorder_fd >= 0 && write_guard::watch(recorder_fd)) recording->recorder_fd = recorder_fd;
+  }
   for (const MapNode& node : nodes) {
     if (status == XN_STATUS_OK && node.generator->IsValid()) {
       status = recording->recorder.AddNodeToRecording(*node.generator, node.codec);
@@ -271,6 +289,7 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
     return {};
   }
   recording->recorder.Release();  // the recorder goes before its file
+  write_guard::forget(recording->recorder_fd);
   recording.reset();
   if (!exists) unlink(path);
   if (status == XN_STATUS_OS_FILE_WRITE_FAILED) {
@@ -311,6 +330,21 @@ RecordingOutcome start(const SensorObjects& objects, const char* path, bool over
     if (!complete(previous)) warn_empty(outcome, previous_path);
   }
   return outcome;
+}
+
+// Empty while the recording can go on; otherwise what stops it.
+std::string why_stop(Recording& r) {
+  struct stat status;
+  FileIdentity now;
+  if (fstat(r.fd, &status) == 0 && status.st_nlink == 0) return quoted(r.path) + " was deleted while it was recorded";
+  if (!identify(r.absolute.c_str(), now) || !(now == r.file)) {
+    return quoted(r.path) + " was moved or replaced while it was recorded (the recorded frames are in the file "
+                            "that was moved away, if any)";
+  }
+  const write_guard::Failure failure = write_guard::failure_of(r.recorder_fd);
+  if (failure.failed) return "writing " + quoted(r.path) + " failed (" + std::strerror(failure.error) + ")";
+  if (!reserve_ahead(r)) return "the disk of " + quoted(r.path) + " is full";
+  return "";
 }
 
 }  // namespace
@@ -356,21 +390,24 @@ void after_update(xn::Context& context) {
       r->size = std::max(r->size, size);
     }
     r->updates += kUpdatesPerCheck;
-    if (reserve_ahead(*r)) {
+    const std::string stopped = why_stop(*r);
+    if (stopped.empty()) {
       ++it;
       continue;
     }
-    // The disk is full: the file is completed now, into the space still reserved for it.
+    // The file is completed now: into the space still reserved for it when the disk is full.
     it = all.erase(it);
-    const std::string path = r->path, absolute = r->absolute;
+    const std::string absolute = r->absolute;
+    FileIdentity now;
+    const bool still_there = identify(absolute.c_str(), now) && now == r->file;
     const bool kept = complete(r);
     std::string& failure = failures()[&context];
     if (!failure.empty()) continue;
-    const std::string held = kept ? frames_held(absolute.c_str()) : "";
-    failure = "the disk of " + quoted(path) + " is full: the recording stopped there" +
-              (kept ? ", and the file is complete and playable with " + (held.empty() ? "its frames" : held)
-                    : " before it held any frame, and the file was removed") +
-              ". The sensor keeps running.";
+    const std::string held = kept && still_there ? frames_held(absolute.c_str()) : "";
+    const std::string file_now = !still_there ? ""
+                                 : kept ? ", and the file is complete and playable with " + (held.empty() ? "its frames" : held)
+                                        : " before it held any frame, and the file was removed";
+    failure = stopped + ": the recording stopped there" + file_now + ". The sensor keeps running.";
   }
 }
 

@@ -520,8 +520,9 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
   outcome.status = set.context.Init();
   if (outcome.status == XN_STATUS_OK) outcome.status = set.context.OpenFileRecording(path, set.player);
   if (outcome.status != XN_STATUS_OK) {
-    return refuse("rgbd:badFile", std::string("cannot play the recording '") + path + "': " +
-                                      xnGetStatusString(outcome.status) + ".");
+    // The file passed the format check: what OpenNI's player refuses in it is damage.
+    return refuse("rgbd:damagedRecording", std::string("cannot play the recording '") + path + "': " +
+                                               xnGetStatusString(outcome.status) + ".");
   }
   const std::string unplayable = apply_playback(set.context, settings, true);
   if (!unplayable.empty()) return refuse("rgbd:invalidOptions", unplayable);

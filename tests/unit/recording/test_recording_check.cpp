@@ -107,6 +107,21 @@ const std::vector<Damage>& damages() {
   static const std::vector<Damage> table = {
       {"shorter than the file header", [](Bytes& b, auto&) { b.resize(10); return 0; }, "shorter than"},
       {"file magic", [](Bytes& b, auto&) { b[1] = 'X'; return 0; }, "NI10"},
+      // A codec the player lacks, and a map node without one (the player crashed on its first frame).
+      {"unknown codec",
+       [](Bytes& b, auto& r) {
+         const std::size_t at = first(r, kNodeAdded).offset + 32 + get32(b, first(r, kNodeAdded).offset + 28) + 4;
+         std::memcpy(&b[at], "XYZW", 4);
+         return at;
+       },
+       "codec is not one"},
+      {"map node without a codec",
+       [](Bytes& b, auto& r) {
+         const std::size_t at = first(r, kNodeAdded).offset + 32 + get32(b, first(r, kNodeAdded).offset + 28) + 4;
+         put32(b, at, 0);
+         return at;
+       },
+       "codec is not one"},
       {"format version too new", [](Bytes& b, auto&) { b[5] = 9; return 4; }, "format version"},
       {"largest node ID", [](Bytes& b, auto&) { put32(b, 20, 0xFFFFFFFFu); return 20; }, "largest node ID"},
       {"record magic", [](Bytes& b, auto& r) { b[first(r, kNewData).offset] ^= 0xFF; return first(r, kNewData).offset; },
@@ -330,7 +345,8 @@ Bytes recording_with_node_name(std::size_t name_length) {
   Bytes node(4 + name_length + 1 + 4 + 4 + 4 + 8 + 8 + 8, 0);
   put32(node, 0, static_cast<std::uint32_t>(name_length + 1));
   std::memset(&node[4], 'D', name_length);
-  put32(node, 4 + name_length + 1, 2);  // a depth node; codec, frames, time stamps, seek table 0
+  put32(node, 4 + name_length + 1, 2);  // a depth node, 16z-coded; frames, time stamps, seek table 0
+  std::memcpy(&node[4 + name_length + 1 + 4], "16zP", 4);
   add_record(kNodeAdded, node);
   add_record(kStateReady, {});
   add_record(kEnd, {});
