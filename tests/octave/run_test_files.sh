@@ -47,7 +47,7 @@ run_one() {  # FILE LOG
   (cd "$ROOT/tests/octave" && TMPDIR="$tmp" timeout -k 10 "$timeout_s" \
      env ${preload:+LD_PRELOAD="$preload"} octave-cli --no-history --no-init-file --quiet \
      "${paths[@]}" --path "$ROOT/tests/octave" --path "$build/test-mex" \
-     --eval "assert (regexp (which ('rgbdColor'), '\\.$suffix\$')); rgbd_run_test_file('$1', '$build')") \
+     --eval "crash_dumps_octave_core (false); assert (regexp (which ('rgbdColor'), '\\.$suffix\$')); rgbd_run_test_file('$1', '$build')") \
      >"$2" 2>&1 </dev/null
   status=$?
   echo "rgbd-test-exit $status" >>"$2"
