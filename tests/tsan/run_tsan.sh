@@ -55,7 +55,7 @@ exit_session() {
      octave-cli --no-history --no-init-file --quiet --path "$BUILD/rgbd" --eval "
        rgbd_simulated_sensor (1, 'pacing', 'paced');
        h = rgbdOpen (struct ('depth_node', struct (), 'image_node', struct ()));
-       rgbdStart (h); rgbdRecord (h, '$file');
+       rgbdRecord (h, '$file'); rgbdStart (h);   # every set the thread takes goes to the file
        for k = 1:10, rgbdSync (h); rgbdFrameInfo (h); end
        exit (0);") &&
   (cd "$LOG_DIR" && OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" LD_PRELOAD="$LIBTSAN" \
