@@ -15,7 +15,7 @@ mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 grep -qs RgbdSimSensor "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" || rm -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml"
-targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use test_acquisition test_runtime)
+targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use test_acquisition test_runtime simsensor_tests)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do targets+=("$(basename "$cpp" .cpp)_octave"); done
 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" \
   >"$BUILD/tsan-build.log" 2>&1 || { tail -40 "$BUILD/tsan-build.log" >&2; exit 1; }
@@ -35,6 +35,16 @@ for program in test_acquisition test_runtime; do
     status=1 failed=$((failed + 1))
   fi
 done
+# The simulated sensor's paced frames: each node's worker thread against the latches.
+if OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" "$BUILD/simsensor/tests/simsensor_tests" \
+     --gtest_filter='FramePacing.*:FrameSync.*' >"$LOG_DIR/simsensor.out" 2>&1; then
+  echo "tsan: simsensor_tests (paced frames): $(grep -E '^\[  PASSED  \]' "$LOG_DIR/simsensor.out" || true)"
+  passed=$((passed + 1))
+else
+  tail -30 "$LOG_DIR/simsensor.out"
+  echo "tsan: simsensor_tests (paced frames) failed"
+  status=1 failed=$((failed + 1))
+fi
 # The session, paced as users meet it, with every thread of the toolbox running.
 LIBTSAN="$(gcc -print-file-name=libtsan.so)"
 if OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" bash "$ROOT/tests/octave/run_test_files.sh" \
