@@ -12,26 +12,27 @@
 
 ## The status and the frames are read while the thread takes new sets, with both overflow policies
 ## and a buffer small enough to overflow; paced, so that reads and the thread's writes interleave.
+## (The 20 s only bound a fault that never overflows: at 30 sets a second it takes a few tenths.)
 %!test
 %! rgbd_simulated_sensor (2, "pacing", "paced");
 %! for overflow = {"keep_oldest", "keep_newest"}
 %!   a = rgbdOpen (struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ()), 0);
 %!   b = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 1);
 %!   rgbdStart (a, struct ("buffer", 3, "overflow", overflow{1}));
-%!   statuses = 0;
-%!   t = tic ();
-%!   while toc (t) < 1.5   # a loop slower than the sensor, reading the status meanwhile
-%!     for k = 1:20
-%!       statuses += ! isempty (rgbdFrameInfo (b).acquisition);
-%!       pause (0.005);
+%!   for k = 1:15   # frames and status read while the thread takes new sets
+%!     for r = 1:20
+%!       assert (! isempty (rgbdFrameInfo (b).acquisition));
 %!     end
 %!     if rgbdSync (a)
 %!       [rgb, depth] = rgbdColor (a);
 %!       ir = rgbdInfrared (b);
 %!     end
 %!   end
-%!   assert (statuses > 100);
-%!   assert (rgbdFrameInfo (a).acquisition.dropped > 0);   # the buffer overflowed meanwhile
+%!   t = tic ();   # no reader now: the buffer of 3 overflows, and the status says so meanwhile
+%!   while rgbdFrameInfo (a).acquisition.dropped == 0 && toc (t) < 20
+%!     pause (0.005);
+%!   end
+%!   assert (rgbdFrameInfo (a).acquisition.dropped > 0);
 %!   rgbdStop (a);
 %!   rgbdClose (b);
 %!   rgbdClose (a);
