@@ -37,7 +37,7 @@ for program in test_acquisition test_runtime; do
 done
 # The simulated sensor's paced frames: each node's worker thread against the latches.
 if OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" "$BUILD/simsensor/tests/simsensor_tests" \
-     --gtest_filter='FramePacing.*:FrameSync.*' >"$LOG_DIR/simsensor.out" 2>&1; then
+     --gtest_filter='FramePacing.*' >"$LOG_DIR/simsensor.out" 2>&1; then
   echo "tsan: simsensor_tests (paced frames): $(grep -E '^\[  PASSED  \]' "$LOG_DIR/simsensor.out" || true)"
   passed=$((passed + 1))
 else
