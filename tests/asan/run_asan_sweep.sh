@@ -20,7 +20,8 @@ targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do
   targets+=("$(basename "$cpp" .cpp)_octave" "$(basename "$cpp" .cpp)_octave_mex")
 done
-cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >"$BUILD/asan-build.log" 2>&1 ||
+# At a lower priority: in ./rgbd test the paced tests of other stages run meanwhile.
+nice -n 10 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >"$BUILD/asan-build.log" 2>&1 ||
   { tail -40 "$BUILD/asan-build.log" >&2; exit 1; }
 
 LIBASAN="$(gcc -print-file-name=libasan.so)"

@@ -17,7 +17,8 @@ cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWit
 grep -qs RgbdSimSensor "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" || rm -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml"
 targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use test_acquisition test_runtime simsensor_tests)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do targets+=("$(basename "$cpp" .cpp)_octave"); done
-cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" \
+# At a lower priority: in ./rgbd test the paced tests of other stages run meanwhile.
+nice -n 10 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" \
   >"$BUILD/tsan-build.log" 2>&1 || { tail -40 "$BUILD/tsan-build.log" >&2; exit 1; }
 
 LOG_DIR="$BUILD/tsan-logs"
