@@ -67,13 +67,29 @@ function(_rgbd_plugin_flags target)
   endif()
 endfunction()
 
+# The host layer of one Octave back end, compiled once and linked into every plug-in of that
+# back end (host_oct.cpp alone, with Octave's headers, takes seconds to compile).
+function(_rgbd_octave_host_objects target definition backend)
+  if(TARGET ${target})
+    return()
+  endif()
+  add_library(${target} OBJECT ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host/${backend})
+  target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIRS})
+  target_compile_definitions(${target} PRIVATE ${definition})
+  target_link_libraries(${target} PRIVATE rgbd_runtime rgbd_kernels OpenNI::OpenNI)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  _rgbd_plugin_flags(${target})
+endfunction()
+
 function(rgbd_add_mex)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES" ${ARGN})
   if(RGBD_OCTAVE_FOUND)
+    _rgbd_octave_host_objects(rgbd_host_octave_native RGBD_HOST_OCT host_oct.cpp)
+    _rgbd_octave_host_objects(rgbd_host_octave_mex RGBD_HOST_OCTAVE host_mex.cpp)
     # The native Octave function. Host symbols are resolved from the running Octave; only $ORIGIN
     # in the rpath, in the build too, so the folder works wherever it is moved or installed.
     set(target ${ARG_NAME}_octave)
-    add_library(${target} MODULE ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host/host_oct.cpp)
+    add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:rgbd_host_octave_native>)
     target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${target} PRIVATE RGBD_HOST_OCT)
     target_link_libraries(${target} PRIVATE rgbd_runtime rgbd_kernels OpenNI::OpenNI)
@@ -90,7 +106,7 @@ function(rgbd_add_mex)
     # The same plug-in through Octave's MEX interface, beside the toolbox folder; it finds the
     # folder's runtime library.
     set(target ${ARG_NAME}_octave_mex)
-    add_library(${target} MODULE ${ARG_SOURCES} ${RGBD_HOST_SOURCES} ${RGBD_COMMON_DIR}/host/host_mex.cpp)
+    add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:rgbd_host_octave_mex>)
     target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${target} PRIVATE RGBD_HOST_OCTAVE)
     target_link_libraries(${target} PRIVATE rgbd_runtime rgbd_kernels OpenNI::OpenNI)

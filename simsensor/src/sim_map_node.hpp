@@ -11,7 +11,6 @@
 
 #include <XnModuleCppInterface.h>
 
-#include <atomic>
 #include <cstdint>
 #include <algorithm>
 #include <mutex>
@@ -71,7 +70,7 @@ class SimMapNode : public virtual Interface,
   // A latch takes the frame prepared for it, as a camera's driver hands over a buffer that is
   // already filled: the latch of every node of a context then takes microseconds, and no frame
   // falls due half way through it. Only a frame that was not prepared (a frame-synced partner's,
-  // fast pacing) is rendered here.
+  // fast pacing, a worker that a loaded machine holds up) is rendered here.
   XnStatus UpdateData() override {
     const XnUInt32 next = nextFrame();
     if (next == frameId_) return XN_STATUS_OK;  // nothing new: the last frame stays
@@ -187,12 +186,13 @@ class SimMapNode : public virtual Interface,
   bool hasData() const { return !(settings_.noData && !rendered_); }
 
   // The frame an update would latch now; frameId_ when there is none. Paced, the newest frame
-  // the sensor has taken, so that frames a slow reader misses show as gaps in the frame IDs;
-  // fast, the next one. A frame-synced node behind its partner takes the partner's frame, so
+  // due on the sensor's clock, so that frames a slow reader misses show as gaps in the frame IDs,
+  // and every node of one latch takes the frame of the same instant even when the worker of one
+  // of them is late to prepare it; fast, the next one. A frame-synced node behind its partner takes the partner's frame, so
   // that one latch of both always gets the frames of one instant, whichever updates first.
   XnUInt32 nextFrame() const {
     if (!pacer_.running()) return frameId_;
-    XnUInt32 next = pacer_.paced() ? std::max(frameId_, arrived_.load()) : frameId_ + 1;
+    XnUInt32 next = pacer_.paced() ? std::max(frameId_, pacer_.newestFrame()) : frameId_ + 1;
     const FrameSyncPeer* peer = partner();
     if (peer != nullptr && peer->generating() && peer->latchedFrame() > frameId_) next = peer->latchedFrame();
     if (settings_.stallAfter > 0) next = std::min(next, std::max(frameId_, settings_.stallAfter));
@@ -247,21 +247,18 @@ class SimMapNode : public virtual Interface,
       renderInto(frame, ready_);
       readyFrame_ = frame;
     }
-    arrived_.store(frame);
   }
   // (Re)starts the run; a frame prepared on an earlier timing is not this run's.
   void startPacer() {
     pacer_.stop();
     const FramePacer::Timing timing = runTiming(frameId_);
     readyFrame_ = 0;
-    arrived_.store(frameId_);
     pacer_.start(timing);
   }
 
   std::mutex renderMutex_;               // the frame buffers, the cache and the view, shared with the worker
   std::vector<std::uint8_t> ready_;      // the frame the worker prepared, readyFrame_ (0: none)
   XnUInt32 readyFrame_ = 0;
-  std::atomic<XnUInt32> arrived_{0};     // the newest frame prepared: what a paced latch takes
   CallbackList running_, newData_, mirrorChange_, modeChange_, frameSyncChange_;
   FramePacer pacer_;
   FrameCache cache_;

@@ -2,7 +2,9 @@
 // Frame IDs and timestamps of paced frames, and frame sync between a sensor's depth and image.
 #include "sim_context.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace rgbd_sim_test;
@@ -155,32 +157,63 @@ TEST(FramePacing, FrameIdsCountTheFramesTheSensorTook) {
   EXPECT_NEAR(double(depth.GetTimestamp() - stamp), step * 33333.3, 2.0 * step);
 }
 
-// Paced, one latch of many nodes takes the frames of one instant: the frames are ready when they
-// are announced, so no frame falls due while the latch goes from node to node, even for the first
-// frames, whose backgrounds are built as the nodes start. Colour frame n is taken half a period
-// after depth frame n, so a latch pairs depth frame n with colour frame n, or, when it comes in the
-// second half of the period (a loaded machine), with colour frame n - 1.
+// Paced, one latch of many nodes takes the frames of one instant: every node latches the newest
+// frame due on the sensor's clock, ready or not, so a node whose worker a loaded machine holds up
+// does not hand over an older frame. Instants are timestamps on the clock of the context that all
+// nodes share, which starts as its first map node is made (between clockLow and clockHigh here).
+// A latch between t0 and t1 takes for every node a frame due at t1 and not yet superseded at t0;
+// WaitNoneUpdateAll, which does not wait, makes that window short.
+// Colour frames are taken half a period after depth frames. Frame IDs count the frames each node
+// took since it started (nodes that StartGeneratingAll starts on either side of a tick number the
+// same instant one apart), so they are checked per node against the periods its instants advance.
 TEST(FramePacing, OneLatchOfFourSensorsTakesTheFramesOfOneInstant) {
+  using Clock = std::chrono::steady_clock;
   SimContext sim(4, "paced", "");
   MapPair pairs[4];
+  const Clock::time_point clockLow = Clock::now();
   createPairs(sim.context, pairs);
+  const Clock::time_point clockHigh = Clock::now();
   ASSERT_EQ(sim.context.StartGeneratingAll(), XN_STATUS_OK);
-  XnUInt32 previous = 0;
-  for (int latch = 1; latch <= 8; ++latch) {
-    ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
-    const XnUInt32 depth_id = pairs[0].depth.GetFrameID();
-    EXPECT_GT(depth_id, previous) << "latch " << latch;
-    previous = depth_id;
-    for (const MapPair& pair : pairs) {
-      MapPair& p = const_cast<MapPair&>(pair);
-      EXPECT_EQ(p.depth.GetFrameID(), depth_id) << "latch " << latch;
-      EXPECT_EQ(p.image.GetFrameID(), pairs[0].image.GetFrameID()) << "latch " << latch;
-      EXPECT_EQ(p.depth.GetTimestamp(), pairs[0].depth.GetTimestamp()) << "latch " << latch;
-      const double colour_after_depth = double(p.image.GetTimestamp()) - double(p.depth.GetTimestamp());
-      const bool same_frame = p.image.GetFrameID() == p.depth.GetFrameID();
-      EXPECT_NEAR(colour_after_depth, same_frame ? 16667.0 : -16667.0, 2.0) << "latch " << latch;
-      EXPECT_TRUE(same_frame || p.image.GetFrameID() + 1 == p.depth.GetFrameID()) << "latch " << latch;
+  const double period = 1e6 / 30;
+  const auto micros = [](Clock::duration d) { return double(std::chrono::duration_cast<std::chrono::microseconds>(d).count()); };
+  const auto periodsBetween = [period](XnUInt64 later, XnUInt64 earlier) {
+    return std::llround((double(later) - double(earlier)) / period);
+  };
+  ASSERT_EQ(sim.context.WaitAndUpdateAll(), XN_STATUS_OK);
+  XnUInt64 firstStamps[4][2];
+  XnUInt32 firstIds[4][2];
+  for (int sensor = 0; sensor < 4; ++sensor) {
+    firstStamps[sensor][0] = pairs[sensor].depth.GetTimestamp(), firstIds[sensor][0] = pairs[sensor].depth.GetFrameID();
+    firstStamps[sensor][1] = pairs[sensor].image.GetTimestamp(), firstIds[sensor][1] = pairs[sensor].image.GetFrameID();
+  }
+  XnUInt64 previous = pairs[0].depth.GetTimestamp();
+  for (int latch = 1; latch <= 12; ++latch) {
+    const bool waiting = latch % 2 == 1;  // WaitAndUpdateAll, else WaitNoneUpdateAll a period later
+    if (!waiting) std::this_thread::sleep_for(std::chrono::microseconds(std::lround(period)));
+    const Clock::time_point t0 = Clock::now();
+    ASSERT_EQ(waiting ? sim.context.WaitAndUpdateAll() : sim.context.WaitNoneUpdateAll(), XN_STATUS_OK);
+    const Clock::time_point t1 = Clock::now();
+    // Every node latches, between t0 and t1, a frame due by t1 and not superseded before t0: with no
+    // tick in between, the same one for all.
+    const double dueBy = micros(t1 - clockLow), newestAt = micros(t0 - clockHigh);
+    XnUInt64 depthStamps[4];
+    for (int sensor = 0; sensor < 4; ++sensor) {
+      xn::MapGenerator* nodes[2] = {&pairs[sensor].depth, &pairs[sensor].image};
+      for (int kind = 0; kind < 2; ++kind) {
+        const XnUInt64 stamp = nodes[kind]->GetTimestamp();
+        const char* name = kind == 0 ? "depth" : "colour";
+        EXPECT_LE(double(stamp), dueBy) << name << " of sensor " << sensor << ", latch " << latch;
+        EXPECT_GT(double(stamp) + period, newestAt) << name << " of sensor " << sensor << ", latch " << latch;
+        EXPECT_EQ((long long)(nodes[kind]->GetFrameID() - firstIds[sensor][kind]), periodsBetween(stamp, firstStamps[sensor][kind]))
+            << name << " of sensor " << sensor << ", latch " << latch;
+      }
+      depthStamps[sensor] = pairs[sensor].depth.GetTimestamp();
+      const double colourAfterDepth = double(pairs[sensor].image.GetTimestamp()) - double(depthStamps[sensor]);
+      EXPECT_NEAR(std::fabs(std::remainder(colourAfterDepth, period)), period / 2, 2.0)
+          << "sensor " << sensor << ", latch " << latch;
     }
+    EXPECT_GT(depthStamps[0], previous) << "latch " << latch;
+    previous = depthStamps[0];
   }
 }
 

@@ -20,7 +20,8 @@ targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do
   targets+=("$(basename "$cpp" .cpp)_octave" "$(basename "$cpp" .cpp)_octave_mex")
 done
-cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >"$BUILD/asan-build.log" 2>&1 ||
+# At a lower priority: in ./rgbd test the paced tests of other stages run meanwhile.
+nice -n 10 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >"$BUILD/asan-build.log" 2>&1 ||
   { tail -40 "$BUILD/asan-build.log" >&2; exit 1; }
 
 LIBASAN="$(gcc -print-file-name=libasan.so)"
@@ -33,23 +34,24 @@ export ASAN_OPTIONS="detect_leaks=0:alloc_dealloc_mismatch=0:new_delete_type_mis
 export OPEN_NI_INSTALL_PATH="$BUILD/rgbd/simulated_sensor" RGBD_SIM_SENSORS=1 RGBD_SIM_PACING=fast
 
 status=0
-files=("$ROOT/tests/octave/test_sweep.m" "$ROOT/tests/octave/test_faults.m" "$ROOT/tests/octave/test_bad_files.m"
-       "$ROOT/tests/octave/test_sensor_info.m" "$ROOT/tests/octave/test_acquisition.m"
-       "mex:$ROOT/tests/octave/test_sweep.m")
-for entry in "${files[@]}"; do
-  file="${entry#mex:}" plugins=(--path "$BUILD/rgbd") suffix=oct
-  [ "$file" = "$entry" ] || { plugins=(--path "$BUILD/rgbd_mex" --path "$BUILD/rgbd"); suffix=mex; }
-  out="$(cd "$ROOT/tests/octave" && LD_PRELOAD="$LIBASAN" octave-cli --no-history --no-init-file --quiet \
-    "${plugins[@]}" --path "$ROOT/tests/octave" --path "$BUILD/test-mex" \
-    --eval "assert (regexp (which ('rgbdSync'), '\\.$suffix\$')); rgbd_run_test_file('$file', '$BUILD')" 2>&1)" || status=1
-  printf '%s\n' "$out" | grep -v '^rgbd-test-result ' || true
-  result="$(printf '%s\n' "$out" | grep -E '^rgbd-test-result [0-9]+ [0-9]+$' || true)"
-  read -r _ passed total <<<"${result:-x 0 -1}"
-  echo "asan: $(basename "$file") (.$suffix): $passed of $total passed"
-  [ "$passed" = "$total" ] || status=1
-done
+# The files at once, each in its own Octave process and temporary folder.
+runner=(bash "$ROOT/tests/octave/run_test_files.sh" --build "$BUILD" --preload "$LIBASAN" --label asan
+        --timeout "${RGBD_TEST_TIMEOUT:-600}")
+tests="$ROOT/tests/octave"
+"${runner[@]}" --path "$BUILD/rgbd" --label "asan (.oct)" \
+  "$tests/test_sweep.m" "$tests/test_faults.m" "$tests/test_bad_files.m" "$tests/test_sensor_info.m" \
+  "$tests/test_acquisition.m" >"$LOG_DIR/oct.out" 2>&1 &
+oct=$!
+"${runner[@]}" --path "$BUILD/rgbd_mex" --path "$BUILD/rgbd" --suffix mex --label "asan (.mex)" \
+  "$tests/test_sweep.m" >"$LOG_DIR/mex.out" 2>&1 &
+mex=$!
+wait "$oct" || status=1
+wait "$mex" || status=1
+cat "$LOG_DIR/oct.out" "$LOG_DIR/mex.out"
+counts() { sed -nE 's/^asan \(\.(oct|mex)\): ([0-9]+) passed, ([0-9]+) failed, ([0-9]+) skipped$/\2 \3 \4/p' "$LOG_DIR"/*.out; }
+read -r passed failed skipped < <(counts | awk '{p += $1; f += $2; s += $3} END {print p + 0, f + 0, s + 0}')
 
-reports=("$LOG_DIR"/asan.*)
+reports=("$LOG_DIR"/asan.[0-9]*)
 if [ -e "${reports[0]}" ]; then
   echo "asan: AddressSanitizer reported errors:" >&2
   cat "${reports[@]}" >&2
@@ -57,4 +59,6 @@ if [ -e "${reports[0]}" ]; then
 else
   echo "asan: no AddressSanitizer reports"
 fi
+[ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1   # reports fail the stage
+echo "asan: $passed passed, $failed failed, $skipped skipped"
 exit "$status"

@@ -227,8 +227,8 @@ check "its dry-run build compiles every plug-in for MATLAB and none for Octave" 
 # rgbd_build.m: MATLAB's commands as a dry run (paths with a space quoted), then a real build with
 # Octave's mkoctfile (.oct files) into a path with a space.
 run_build_script() {  # OUT_DIR DRY_RUN HOST
-  (cd "$TMP" && octave-cli --no-history --no-init-file --quiet --path "$ROOT/packaging" \
-     --eval "rgbd_build('$1', $2, '$3')")
+  (cd "$TMP" && nice -n 10 octave-cli --no-history --no-init-file --quiet --path "$ROOT/packaging" \
+     --eval "rgbd_build('$1', $2, '$3')")   # compiles: at a lower priority than paced tests elsewhere
 }
 dry_dir="$TMP/dry run/rgbd"
 dry_out="$(run_build_script "$dry_dir" true matlab 2>&1)"

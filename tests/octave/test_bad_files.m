@@ -141,7 +141,7 @@
 %! copy = rgbdOpen (write_recording (dir, "good_copy", good));
 %! [rgb1, depth1] = rgbdColor (original);
 %! [rgb2, depth2] = rgbdColor (copy);
-%! assert ({rgb2, depth2}, {rgb1, depth1});
+%! assert (rgbd_same_frames ({rgb2, depth2}, {rgb1, depth1}));
 %! rgbdClose (copy);
 %! rgbdClose (original);
 

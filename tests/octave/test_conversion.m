@@ -43,7 +43,7 @@
 %! uvz = rgbdXyzToUvz (h, rgbdUvzToXyz (h, depth));
 %! assert (class (uvz), "uint16");
 %! [c, r] = meshgrid (0:639, 0:479);
-%! assert (uvz(:,:,3), depth);
+%! assert (rgbd_same_frames (uvz(:,:,3), depth));
 %! du = c - double (uvz(:,:,1));
 %! dv = r - double (uvz(:,:,2));
 %! assert (all (du(:) == 0 | du(:) == 1) && all (dv(:) == 0 | dv(:) == 1));
@@ -104,8 +104,8 @@
 %!   g = h;
 %!   g.(cases{k, 1}) = cases{k, 2};
 %!   if (cases{k, 3})
-%!     assert (rgbdUvzToXyz (g, d), xyz);
-%!     assert (rgbdXyzToUvz (g, xyz), uvz);
+%!     assert (rgbd_same_frames (rgbdUvzToXyz (g, d), xyz));
+%!     assert (rgbd_same_frames (rgbdXyzToUvz (g, xyz), uvz));
 %!   else
 %!     assert (rgbdUvzToXyz (g, d), zeros (2, 2, 3, "single"));
 %!     assert (rgbdXyzToUvz (g, xyz), zeros (2, 2, 3, "uint16"));
@@ -117,7 +117,7 @@
 %! ## map converts as the M-by-2N map of its two planes side by side.
 %! xyz = rgbdUvzToXyz (h, cat (3, depth, depth(:, end:-1:1)));
 %! assert (size (xyz), [480 1280 3]);
-%! assert (xyz, rgbdUvzToXyz (h, [depth, depth(:, end:-1:1)]));
+%! assert (rgbd_same_frames (xyz, rgbdUvzToXyz (h, [depth, depth(:, end:-1:1)])));
 %! assert (double (xyz(:, 641:end, 3)), double (fliplr (depth)));
 
 %!test

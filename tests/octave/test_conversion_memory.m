@@ -21,7 +21,7 @@
 %! for k = 1:numel (maps)
 %!   xyz = rgbdUvzToXyz (h, maps{k});
 %!   assert (typecast (xyz(:), "uint32"), typecast (reshape (rgbd_bench_conversion ("per_call_xyz", h, maps{k}), [], 1), "uint32"));
-%!   assert (rgbdXyzToUvz (h, xyz), rgbd_bench_conversion ("per_call_uvz", h, xyz));
+%!   assert (rgbd_same_frames (rgbdXyzToUvz (h, xyz), rgbd_bench_conversion ("per_call_uvz", h, xyz)));
 %! end
 
 %!test

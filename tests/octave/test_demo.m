@@ -37,7 +37,8 @@
 ## With a display, where Octave's default toolkit is fltk (which prints only visible figures).
 %!test
 %! if isempty (file_in_path (getenv ("PATH"), "xvfb-run"))
-%!   return;   # no display server to run it under
+%!   rgbd_test_skip ("the demo with a display: no display server to run it under (xvfb-run is missing)");
+%!   return;
 %! end
 %! out = tempname ();
 %! folders = unique ({fileparts(which ("rgbd_demo")), fileparts(which ("rgbd_sample_recording")), ...

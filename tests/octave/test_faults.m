@@ -111,7 +111,7 @@
 %!  h = rgbdOpen (rgbd_test_path ("sim_xml"));
 %!  assert (rgbdSync (h));
 %!  [rgb, depth] = rgbdColor (h);
-%!  assert (rgb, zeros (480, 640, 3, "uint8"));
+%!  assert (rgbd_same_frames (rgb, zeros (480, 640, 3, "uint8")));
 %!  assert (any (depth(:)) && any (rgbdInfrared (h)(:)));
 %!  rgbdClose (h);
 %!endfunction
@@ -124,7 +124,7 @@
 %!                                     zeros(240, 320, "uint16"), zeros(240, 320, "uint16")});
 %!  xyz = rgbdUvzToXyz (h, depth);
 %!  assert (size (xyz), [240 320 3]);
-%!  assert (xyz(:, :, 3), zeros (240, 320, "single"));
+%!  assert (rgbd_same_frames (xyz(:, :, 3), zeros (240, 320, "single")));
 %!  assert (rgbdReadParam (h, "Gain"), 50);
 %!  assert (rgbdSync (h));
 %!  [rgb, depth] = rgbdColor (h);

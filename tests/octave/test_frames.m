@@ -107,7 +107,7 @@
 %!   assert (size (rgb), [image_size 3]);
 %!   assert (size (depth), depth_size);
 %!   assert (size (ir), ir_size);
-%!   assert (depth_again, depth);
+%!   assert (rgbd_same_frames (depth_again, depth));
 %!   assert (scene_frame (rgb, 2, false, 25) >= 0);
 %!   assert (scene_frame (depth, 1, false, 0) >= 0);
 %!   assert (scene_frame (ir, 3, false, 0) >= 0);
@@ -148,11 +148,11 @@
 %!   g.(field) = value;
 %!   [rgb, depth] = rgbdColor (g);
 %!   if (copied)
-%!     assert (depth, real_depth);
+%!     assert (rgbd_same_frames (depth, real_depth));
 %!     assert (any (rgb(:)));
 %!   else
-%!     assert (rgb, no_rgb());
-%!     assert (depth, no_map());
+%!     assert (rgbd_same_frames (rgb, no_rgb()));
+%!     assert (rgbd_same_frames (depth, no_map()));
 %!   end
 %! end
 %! rgbdClose (h);
@@ -160,8 +160,8 @@
 %! h.has_image_node = 1;
 %! rgbdSync (h);
 %! [rgb, depth] = rgbdColor (h);
-%! assert (rgb, no_rgb());
-%! assert (depth, no_map());
+%! assert (rgbd_same_frames (rgb, no_rgb()));
+%! assert (rgbd_same_frames (depth, no_map()));
 %! rgbdClose (h);
 
 ## rgbdInfrared's gates stand apart: each map is copied or zeroed on its own.
@@ -180,15 +180,15 @@
 %!   g = h;
 %!   g.(field) = value;
 %!   [ir, depth] = rgbdInfrared (g);
-%!   if (ir_copied) assert (ir, real_ir); else assert (ir, no_map()); end
-%!   if (depth_copied) assert (depth, real_depth); else assert (depth, no_map()); end
+%!   if (ir_copied) assert (rgbd_same_frames (ir, real_ir)); else assert (rgbd_same_frames (ir, no_map())); end
+%!   if (depth_copied) assert (rgbd_same_frames (depth, real_depth)); else assert (rgbd_same_frames (depth, no_map())); end
 %! end
 %! rgbdClose (h);
 %! h = open_sim ([480 640], [240 320], []);           # IR generator object without a node
 %! h.has_ir_node = 1;
 %! rgbdSync (h);
 %! [ir, depth] = rgbdInfrared (h);
-%! assert (ir, no_map());
+%! assert (rgbd_same_frames (ir, no_map()));
 %! assert (size (depth), [240 320]);
 %! rgbdClose (h);
 
@@ -199,7 +199,7 @@
 %! assert (size (rgbdColor (h)), [480 640 3]);
 %! assert (size (rgbdInfrared (h)), [480 640]);
 %! [rgb, depth] = rgbdColor (h);
-%! assert (rgbdColor (h), rgb);
+%! assert (rgbd_same_frames (rgbdColor (h), rgb));
 %! rgbdClose (h);
 
 ## Frames stay the same between two calls and move on with rgbdSync.
@@ -209,7 +209,7 @@
 %! [rgb1, depth1] = rgbdColor (h);
 %! [ir1, depth1_again] = rgbdInfrared (h);
 %! [rgb2, depth2] = rgbdColor (h);
-%! assert ({rgb2, depth2, depth1_again, rgbdInfrared(h)}, {rgb1, depth1, depth1, ir1});
+%! assert (rgbd_same_frames ({rgb2, depth2, depth1_again, rgbdInfrared(h)}, {rgb1, depth1, depth1, ir1}));
 %! assert (rgbdSync (h));
 %! [rgb3, depth3] = rgbdColor (h);
 %! assert (! isequal (rgb3, rgb1));
@@ -222,7 +222,7 @@
 %! evalc ('h = rgbdOpen ("/no/such/file.xml");');
 %! [rgb, depth] = rgbdColor (h);
 %! [ir, depth2] = rgbdInfrared (h);
-%! assert ({rgb, depth, ir, depth2}, {no_rgb(), no_map(), no_map(), no_map()});
+%! assert (rgbd_same_frames ({rgb, depth, ir, depth2}, {no_rgb(), no_map(), no_map(), no_map()}));
 %! assert (rgbdSync (h), false);
 %! assert (rgbdSync (h, struct ("adjust_view_point", 1)), false);
 %! rgbdClose (h);
@@ -236,7 +236,7 @@
 %!     h = open_sim ([240 320], [240 320], []);
 %!     rgbdSync (h);
 %!     [rgb, depth] = rgbdColor (h);
-%!     assert (rgb, zeros (240, 320, 3, "uint8"));
+%!     assert (rgbd_same_frames (rgb, zeros (240, 320, 3, "uint8")));
 %!     assert (scene_frame (depth, 1, false, 0) >= 0);
 %!     rgbdClose (h);
 %!   end
@@ -329,7 +329,7 @@
 %!   end
 %!   [rgb, depth] = rgbdColor (h);
 %!   assert (rgbdSync (h), false);
-%!   assert ({rgbdColor(h), depth}, {rgb, depth});
+%!   assert (rgbd_same_frames ({rgbdColor(h), depth}, {rgb, depth}));
 %!   rgbdSync (h);                                   # no output asked: nothing assigned
 %!   assert (! exist ("ans", "var"));
 %!   rgbdClose (h);

@@ -109,7 +109,7 @@
 %!   assert ([h.context_initialised h.has_depth_node h.has_ir_node h.has_user_node], [1 1 0 1]);
 %!   assert (rgbdSync (h));
 %!   [ir, depth] = rgbdInfrared (h);
-%!   assert (ir, zeros (480, 640, "uint16"));
+%!   assert (rgbd_same_frames (ir, zeros (480, 640, "uint16")));
 %!   assert (any (depth(:)));
 %!   rgbdClose (h);
 %! unwind_protect_cleanup
@@ -207,8 +207,8 @@
 %!endfunction
 %!test
 %! on = first_depth (1);
-%! assert (first_depth (0), fliplr (on));
-%! assert (first_depth (NaN), on);
+%! assert (rgbd_same_frames (first_depth (0), fliplr (on)));
+%! assert (rgbd_same_frames (first_depth (NaN), on));
 
 ## A struct that asks for no node: the context is set up and nothing is opened.
 %!test

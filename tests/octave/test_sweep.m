@@ -433,7 +433,7 @@
 %! for g = {failed, uninitialised, forged}
 %!   [rgb, depth] = rgbdColor (g{1});
 %!   [ir, depth2] = rgbdInfrared (g{1});
-%!   assert ({rgb, depth, ir, depth2}, {rgb0, map0, map0, map0});
+%!   assert (rgbd_same_frames ({rgb, depth, ir, depth2}, {rgb0, map0, map0, map0}));
 %!   assert (rgbdUvzToXyz (g{1}, ones (3, 4, "uint16")), zeros (3, 4, 3, "single"));
 %!   assert (rgbdXyzToUvz (g{1}, ones (3, 4, 3, "single")), zeros (3, 4, 3, "uint16"));
 %!   assert ({rgbdReadParam(g{1}, "Gain"), rgbdReadParam(g{1}, "S2D")}, {0, 0});
@@ -446,7 +446,7 @@
 %!     assert (err.identifier, "rgbd:openFailed");
 %!   end
 %! end
-%! assert (rgbdInfrared (no_ir), map0);
+%! assert (rgbd_same_frames (rgbdInfrared (no_ir), map0));
 %! assert (rgbdReadParam (h, "Gain"), 50);
 %! rgbdClose (failed);
 %! rgbdClose (h);

@@ -22,7 +22,9 @@ unset OPEN_NI_INSTALL_PATH RGBD_OPEN_NI_INSTALL_PATH_BEFORE RGBD_SIM_SENSORS RGB
 cd "$TMP"
 lists="pkg prefix '$TMP/share' '$TMP/arch'; pkg local_list '$TMP/octave_packages'; pkg global_list '$TMP/octave_packages_global';"
 # A user's install shows no warnings (help texts that the doc cache cannot use, for example).
-octave-cli --no-history --no-init-file --quiet --eval "$lists pkg install -local '$tarball';" >"$TMP/install.log" 2>&1 ||
+# (The install compiles the plug-ins: at a lower priority, for the paced tests that other stages
+# of ./rgbd test run meanwhile.)
+nice -n 10 octave-cli --no-history --no-init-file --quiet --eval "$lists pkg install -local '$tarball';" >"$TMP/install.log" 2>&1 ||
   { cat "$TMP/install.log"; echo "test_package: pkg install failed"; exit 1; }
 if grep -q 'warning' "$TMP/install.log"; then
   cat "$TMP/install.log"; echo "test_package: pkg install printed warnings"; exit 1
