@@ -38,6 +38,8 @@ class FrameSyncPeer {
   FramePacer::Clock::time_point clockStart() const { return clockStart_; }
 
   virtual XnUInt32 latchedFrame() const = 0;
+  // The newest frame the node has prepared (paced pacing).
+  virtual XnUInt32 arrivedFrame() const = 0;
   virtual bool generating() const = 0;
   virtual unsigned framesPerSecond() const = 0;
   virtual const FramePacer& framePacer() const = 0;

@@ -128,6 +128,7 @@ class SimMapNode : public virtual Interface,
 
   // What the frame-synced partner reads.
   XnUInt32 latchedFrame() const override { return frameId_; }
+  XnUInt32 arrivedFrame() const override { return arrived_.load(); }
   bool generating() const override { return pacer_.running(); }
   unsigned framesPerSecond() const override { return mode_.nFPS; }
   const FramePacer& framePacer() const override { return pacer_; }
@@ -204,10 +205,15 @@ class SimMapNode : public virtual Interface,
   // the sensor has taken, so that frames a slow reader misses show as gaps in the frame IDs;
   // fast, the next one. A frame-synced node behind its partner takes the partner's frame, so
   // that one latch of both always gets the frames of one instant, whichever updates first.
+  // Paced, a synced node also has new data as soon as its partner's frame has arrived: OpenNI
+  // checks each node for new data before it updates it, in the order the nodes were made, and a
+  // node checked first, whose own frame was still being prepared, would otherwise sit out the
+  // latch that takes its partner's.
   XnUInt32 nextFrame() const {
     if (!pacer_.running()) return frameId_;
     XnUInt32 next = pacer_.paced() ? std::max(frameId_, arrived_.load()) : frameId_ + 1;
     const FrameSyncPeer* peer = partner();
+    if (peer != nullptr && peer->generating() && pacer_.paced()) next = std::max(next, peer->arrivedFrame());
     if (peer != nullptr && peer->generating() && peer->latchedFrame() > frameId_) next = peer->latchedFrame();
     if (settings_.stallAfter > 0) next = std::min(next, std::max(frameId_, settings_.stallAfter));
     return next;
