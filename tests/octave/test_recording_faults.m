@@ -163,6 +163,12 @@
 %! kept = sprintf ("%d depth, %d image, %d IR frames", r.depth, r.image, r.ir);
 %! assert (r.depth >= 5 && abs (r.depth - r.image) <= 1 && abs (r.depth - r.ir) <= 1, kept);
 %! assert (frames_in (r.file), min ([r.depth r.image r.ir]));
+%! ## A name without the extension .oni: the copy gets it, and plays as a recording.
+%! bare = fullfile (folder, "take1");
+%! copyfile (file, bare);
+%! r_bare = rgbdRepairRecording (bare);
+%! assert (r_bare.file, [bare "_repaired.oni"]);
+%! assert (frames_in (r_bare.file), min ([r_bare.depth r_bare.image r_bare.ir]));
 %! whole = fileread (file);
 %! for cut = round (linspace (2.5e6, numel (whole) - 1, 5))     # a frame set is about 1 MB
 %!   part = fullfile (folder, sprintf ("cut_%d.oni", cut));

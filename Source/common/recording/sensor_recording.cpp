@@ -9,6 +9,8 @@
 // when that reservation cannot be had the recording is completed at once, into what is reserved.
 #include "recording/sensor_recording.hpp"
 
+#include "recording/openni_file_name.hpp"
+
 #include <XnCodecIDs.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -251,7 +253,9 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
   }
 
   XnStatus status = recording->recorder.Create(*objects.context);
-  if (status == XN_STATUS_OK) status = recording->recorder.SetDestination(XN_RECORD_MEDIUM_FILE, path);
+  if (status == XN_STATUS_OK) {
+    status = recording->recorder.SetDestination(XN_RECORD_MEDIUM_FILE, openni_file_name(path, fd).c_str());
+  }
   for (const MapNode& node : nodes) {
     if (status == XN_STATUS_OK && node.generator->IsValid()) {
       status = recording->recorder.AddNodeToRecording(*node.generator, node.codec);

@@ -25,6 +25,7 @@
 #include "runtime/sensor_acquisition.hpp"
 #include "runtime/sensor_info.hpp"
 #include "recording/sensor_recording.hpp"
+#include "recording/openni_file_name.hpp"
 #include "recording/recording_check.hpp"
 
 // The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
@@ -534,7 +535,9 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   outcome.status = set.context.Init();
-  if (outcome.status == XN_STATUS_OK) outcome.status = set.context.OpenFileRecording(path, set.player);
+  // A long path is named to OpenNI by a descriptor, held until the playback has noted the file.
+  const OpenniReadName name(path);
+  if (outcome.status == XN_STATUS_OK) outcome.status = set.context.OpenFileRecording(name.c_str(), set.player);
   if (outcome.status != XN_STATUS_OK) {
     return refuse("rgbd:badFile", std::string("cannot play the recording '") + path + "': " +
                                       xnGetStatusString(outcome.status) + ".");
