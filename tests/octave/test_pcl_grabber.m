@@ -79,10 +79,12 @@
 ## are its colours or intensities.
 %!function problem = compare (pcl_frames, clouds, frames)
 %!  problem = "";
-%!  n = numel (frames);
-%!  if rows (pcl_frames) < n || ! isequal (pcl_frames(1:n, :), [[frames.id]' [frames.stamp]'])
-%!    problem = sprintf ("depth frames %s, the toolbox's %s", mat2str (pcl_frames), ...
-%!                       mat2str ([[frames.id]' [frames.stamp]']));
+%!  ## Read frame by frame, the grabber gives a run of the file's frames without gaps (it starts
+%!  ## where its player stands after opening the file).
+%!  ids = [frames.id];
+%!  [known, k] = ismember (pcl_frames(:, 1)', ids);
+%!  if isempty (pcl_frames) || ! all (known) || ! isequal (pcl_frames(:, 2)', [frames(k).stamp]) || any (diff (k) != 1)
+%!    problem = sprintf ("depth frames %s, the toolbox's %s", mat2str (pcl_frames), mat2str ([ids' [frames.stamp]']));
 %!    return;
 %!  end
 %!  for c = clouds
@@ -144,7 +146,7 @@
 %!   [pcl_frames, clouds] = pcl_read (program, files{k, 1}, 3);
 %!   kinds = unique ([clouds.kind]);
 %!   assert (any (kinds == 1), "%s: no points", files{k, 1});
-%!   problem = compare (pcl_frames, clouds, toolbox_read (files{k, 1}, 3));
+%!   problem = compare (pcl_frames, clouds, toolbox_read (files{k, 1}, 4));
 %!   assert (isempty (problem), "%s: %s", files{k, 1}, problem);
 %!   printf ("%s: clouds of kinds %s agree\n", files{k, 1}, mat2str (kinds));
 %! end

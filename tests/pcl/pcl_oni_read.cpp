@@ -10,9 +10,10 @@
 // timestamp (uint64, µs), then for clouds width * height points of float32 x, y, z in PCL's axes and metres (NaN
 // where there is no depth) and, for kinds 2 and 3, float32 r, g, b or float32 intensity per
 // point. The grabber stamps no cloud with its frame: a cloud carries the frame ID and timestamp of
-// the depth frame that arrived last before it, the one it is made of (the grabber makes a
-// cloud in the callback of its depth frame). It stops when every kind the grabber offers arrived FRAMES times or when nothing arrived
-// for 3 s (the file played to its end). The exit status is 0 when a depth frame and depth
+// the depth frame that arrived last before it (for points without colour, the one they are made
+// of). It reads the file frame by frame (triggered, not streamed at the recorded rate, so that a
+// loaded machine drops no frame) and stops when every kind the grabber offers arrived FRAMES
+// times or after 8 * FRAMES reads (it makes no IR clouds of a file with colour). The exit status is 0 when a depth frame and depth
 // points arrived, 1 otherwise, 2 on a usage error.
 #include <pcl/io/oni_grabber.h>
 #include <pcl/point_cloud.h>
@@ -54,18 +55,22 @@ class Collector {
   void addDepthFrame(const openni_wrapper::DepthImage& depth) {
     keep(Cloud{0, depth.getFrameID(), 0, 0, depth.getTimeStamp(), {}});
   }
-  // Waits until `kinds` kinds of record have each arrived `wanted` times, or until none came for
-  // `idle`. True when depth frames and depth points came.
-  bool wait(std::size_t kinds, std::chrono::seconds idle) {
+  // Waits until `kinds` kinds of record have each arrived `wanted` times (true), or until none
+  // came for `idle` (false).
+  bool wait(std::size_t kinds, std::chrono::milliseconds idle) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      std::size_t done = 0;
-      for (const auto& count : counts_) done += count.second >= wanted_;
-      if (done >= kinds) break;
+      std::size_t complete = 0;
+      for (const auto& count : counts_) complete += count.second >= wanted_;
+      if (complete >= kinds) return true;
       const std::size_t before = clouds_.size();
       changed_.wait_for(lock, idle);
-      if (clouds_.size() == before) break;
+      if (clouds_.size() == before) return false;
     }
+  }
+  // Whether depth frames and depth points came.
+  bool done() {
+    std::lock_guard<std::mutex> lock(mutex_);
     return counts_[0] > 0 && counts_[1] > 0;
   }
   void keep(Cloud record) {
@@ -115,7 +120,8 @@ int main(int argc, char** argv) {
   const unsigned frames = static_cast<unsigned>(std::atoi(argv[3]));
   Collector collector(frames);
   try {
-    pcl::ONIGrabber grabber(argv[1], false, true);  // no repeat, streamed at the recorded rate
+    // Triggered: each start() reads the file's next frame.
+    pcl::ONIGrabber grabber(argv[1], false, false);
     std::size_t kinds = 1;
     using DepthFrame = void(const openni_wrapper::DepthImage::Ptr&);
     grabber.registerCallback(std::function<DepthFrame>(
@@ -143,9 +149,12 @@ int main(int argc, char** argv) {
       }));
       ++kinds;
     }
-    grabber.start();
-    const bool complete = collector.wait(kinds, std::chrono::seconds(3));
-    grabber.stop();
+    bool complete = false;
+    for (unsigned read = 0; read < 8 * frames && !complete; ++read) {
+      grabber.start();
+      complete = collector.wait(kinds, std::chrono::milliseconds(100));
+    }
+    complete = collector.done();
     if (!collector.write(argv[2])) {
       std::fprintf(stderr, "pcl_oni_read: cannot write %s\n", argv[2]);
       return 1;
