@@ -211,7 +211,10 @@ class SimMapNode : public virtual Interface,
   // latch that takes its partner's.
   XnUInt32 nextFrame() const {
     if (!pacer_.running()) return frameId_;
-    XnUInt32 next = pacer_.paced() ? std::max(frameId_, arrived_.load()) : frameId_ + 1;
+    // Paced, by the clock as well as by the worker's announcements: a worker that a busy machine
+    // runs late must not leave its stream a frame behind the others of the same instant (the
+    // latch then waits for, or renders, the frame).
+    XnUInt32 next = pacer_.paced() ? std::max({frameId_, arrived_.load(), pacer_.newestFrame()}) : frameId_ + 1;
     const FrameSyncPeer* peer = partner();
     if (peer != nullptr && peer->generating() && pacer_.paced()) next = std::max(next, peer->arrivedFrame());
     if (peer != nullptr && peer->generating() && peer->latchedFrame() > frameId_) next = peer->latchedFrame();
