@@ -14,7 +14,9 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %       infrared.png        the infrared image
   %       depth_aligned.png   the depth map as the depth camera sees it and
   %                           aligned to the colour camera (rgbdSync option
-  %                           adjust_view_point), each over the colour image
+  %                           adjust_view_point; from a recording, the one
+  %                           recorded with registered depth), each over its
+  %                           colour image
   %       point_cloud.png     a 3-D scatter of the points from rgbdUvzToXyz,
   %                           coloured by the image
   %   and the points with their colours as point_cloud.ply
@@ -31,8 +33,8 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   %                      start Octave with ./rgbd octave)
   %              'live': the first attached sensor, opened with a
   %                      configuration struct
-  %   data_dir   folder holding sim_scene.oni; empty or absent: the .oni file
-  %              beside rgbd_sample_recording()
+  %   data_dir   folder holding sim_scene.oni and sim_scene_registered.oni;
+  %              empty or absent: the .oni files beside rgbd_sample_recording()
   %   out_dir    folder for the pictures, created when missing (default:
   %              ./rgbd_demo)
   %   Each may be a character vector or a string.
@@ -66,9 +68,7 @@ function pictures = rgbd_demo (mode, data_dir, out_dir)
   progress ('reading %d frames', frames_wanted);
   [frames, seconds, rgb, depth] = read_frames (h, frames_wanted);
   progress ('aligning the depth map to the colour camera');
-  rgbdSync (h, struct ('adjust_view_point', 1, 'wait', 'all'));
-  [rgb_aligned, depth_aligned] = rgbdColor (h);
-  xyz = rgbdUvzToXyz (h, depth_aligned);
+  [rgb_aligned, depth_aligned, xyz] = aligned_frame (h, mode, data_dir);
   if h.has_ir_node
     ir = rgbdInfrared (h);
   else
@@ -266,17 +266,38 @@ function text = describe_source (mode, data_dir)
   end
 end
 
-function oni = recording_oni (data_dir)
+% The bundled recording (sim_scene) or the one beside it with registered depth
+% (sim_scene_registered), in data_dir or the toolbox folder's data folder.
+function oni = recording_oni (data_dir, name)
+  if nargin < 2, name = 'sim_scene'; end
   if isempty (data_dir)
     if ~ exist ('rgbd_sample_recording', 'file')
       error ('rgbd:noRecording', 'rgbd_demo: no bundled recording here; pass the folder that holds sim_scene.oni');
     end
-    [folder, name] = fileparts (rgbd_sample_recording ());
+    folder = fileparts (rgbd_sample_recording ());
   else
     folder = data_dir;
-    name = 'sim_scene';
   end
   oni = fullfile (folder, [name '.oni']);
+end
+
+% Depth as the colour camera sees it, with its colour image and its points. A sensor draws depth
+% so when asked (adjust_view_point); a recording plays depth as it was recorded, so from a
+% recording it comes from the one recorded with registered depth.
+function [rgb, depth, xyz] = aligned_frame (h, mode, data_dir)
+  if strcmp (mode, 'recording')
+    oni = recording_oni (data_dir, 'sim_scene_registered');
+    if ~ exist (oni, 'file')
+      error ('rgbd:noRecording', 'rgbd_demo: no recording with registered depth at %s', oni);
+    end
+    h = rgbdOpen (oni);
+    closer = onCleanup (@() rgbdClose (h));
+    rgbdSync (h, struct ('wait', 'all'));
+  else
+    rgbdSync (h, struct ('adjust_view_point', 1, 'wait', 'all'));
+  end
+  [rgb, depth] = rgbdColor (h);
+  xyz = rgbdUvzToXyz (h, depth);
 end
 
 % with_colour: depth and colour (and infrared where the sensor streams it alongside); otherwise

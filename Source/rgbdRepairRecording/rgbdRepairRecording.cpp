@@ -6,6 +6,8 @@
 //   report = rgbdRepairRecording(...)          the copy's path and the frames kept per stream
 #include <XnTypes.h>
 
+#include <strings.h>
+
 #include <string>
 
 #include "host/host.hpp"
@@ -23,11 +25,14 @@ std::string read_path(const host::Arg& file, const char* what) {
   return path;
 }
 
-// The default copy's name: '_repaired' before the extension .oni (or at the end without one).
+// The default copy's name: '_repaired' before the extension .oni (any case), and otherwise
+// '_repaired.oni' after the whole name, so that rgbdOpen plays the copy as a recording.
 std::string repaired_name(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "_repaired";
+  const bool oni = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                   strcasecmp(path.c_str() + dot, ".oni") == 0;
+  if (!oni) return path + "_repaired.oni";
   return path.substr(0, dot) + "_repaired" + path.substr(dot);
 }
 

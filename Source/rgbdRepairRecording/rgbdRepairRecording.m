@@ -14,8 +14,10 @@
 %   frame that does not.
 %
 %   The copy goes to repaired_file, or by default beside the input with
-%   '_repaired' before '.oni' (take1.oni gives take1_repaired.oni); an
-%   existing file is never replaced. Without an output the function prints
+%   '_repaired' before '.oni' (take1.oni gives take1_repaired.oni; a name
+%   without that extension gets '_repaired.oni', take1 gives
+%   take1_repaired.oni, so that rgbdOpen plays the copy); an existing file
+%   is never replaced. Without an output the function prints
 %   what it wrote; report is a struct with the fields
 %       file               the copy's path
 %       depth, image, ir   the frames kept per stream (0 for one not recorded)

@@ -71,7 +71,8 @@ host::Value device(const SensorInfo& info, std::int32_t index) {
   return s.release();
 }
 
-// What a recording holds: frames per stream ([] for a stream it lacks) and whether it repeats.
+// What a recording holds: frames per stream ([] for a stream it lacks), whether it repeats and
+// when it was recorded ('' where the file does not say).
 host::Value recording(const SensorInfo& info) {
   if (!info.from_recording) return host::empty();
   host::Struct frames({"depth", "image", "ir"});
@@ -80,9 +81,10 @@ host::Value recording(const SensorInfo& info) {
   for (int i = 0; i < 3; ++i) {
     if (each[i]->present && each[i]->frames >= 0) frames.set(names[i], host::scalar(each[i]->frames));
   }
-  host::Struct s({"repeat", "frames"});
+  host::Struct s({"repeat", "frames", "recorded_at"});
   s.set("repeat", host::logical(info.repeat));
   s.set("frames", frames.release());
+  s.set("recorded_at", host::text(info.recorded_at));
   return s.release();
 }
 

@@ -5,12 +5,16 @@
 %   info is a struct with the fields
 %       device        name, vendor, serial (text, '' where the driver gives
 %                     none), module (the OpenNI driver module's name and
-%                     version) and index (the sensor index of the open)
+%                     version) and index (the sensor index of the open). A
+%                     recording names the sensor that recorded it where its
+%                     driver wrote that into the file (the simulated sensor
+%                     does); other files give OpenNI player's description.
 %       depth, image, ir
 %                     [] for a stream the handle did not open, else a struct:
 %           width, height, fps   the node's current mode
 %           modes         N-by-3 [width height fps] of every mode the node
-%                         offers, in OpenNI's order, without repeats
+%                         offers, in OpenNI's order, without repeats; a
+%                         recording offers the one mode it was recorded in
 %           pixel_format  OpenNI's name of the pixel format ('Grayscale16',
 %                         'RGB24', ...)
 %           intrinsics    fx, fy, cx, cy in pixels and the field of view
@@ -22,11 +26,16 @@
 %                         view is derived from; [] where it reports none
 %       registration  true while depth is drawn as the colour camera sees it
 %                     (rgbdSync with adjust_view_point): then the depth map
-%                     and the image share the colour camera's pixels
+%                     and the image share the colour camera's pixels. For a
+%                     recording, whether its depth was recorded so (the
+%                     depth node's Registration property in the file).
 %       recording     [] for a live sensor; for a recording a struct with
 %                     repeat (true: playback starts again after the last
-%                     frame) and frames (depth, image, ir: the frames of
-%                     each stream in the file, [] for a stream it lacks)
+%                     frame; an XML file's own repeat setting unless rgbdOpen
+%                     was given one), frames (depth, image, ir: the frames of
+%                     each stream in the file, [] for a stream it lacks) and
+%                     recorded_at (when recording began, 'YYYY-MM-DDThh:mm:ssZ'
+%                     in UTC, '' where the file does not say)
 %
 %   Intrinsics. OpenNI's real-world axes are X right, Y up, Z forward, in
 %   mm; pixel (u, v) counts from 0 at the top-left corner (u = column - 1,

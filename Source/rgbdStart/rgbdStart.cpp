@@ -57,6 +57,10 @@ RGBD_PLUGIN(rgbdStart) {
   if (!handle.context_initialised) {
     throw Error("rgbd:noMapNode", "this sensor's open failed: it has no stream to acquire.");
   }
+  if (settings.view_point_given) {
+    const CallOutcome view = runtime::check_view_point(handle.objects, handle.nodes, settings.adjust_view_point);
+    if (!view.ok) throw Error(view.error_id, view.message);
+  }
   AcquisitionStatus status;
   const CallOutcome outcome = runtime::start_acquisition(handle.objects, settings, &status);
   if (!outcome.ok) throw Error(outcome.error_id, outcome.message);

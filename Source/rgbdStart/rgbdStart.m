@@ -56,6 +56,9 @@
 %       rgbd:invalidOptions    options is not a struct of the fields above
 %       rgbd:alreadyAcquiring  the set acquires already
 %       rgbd:noMapNode         the set has no depth, image or IR stream
+%       rgbd:viewPointUnavailable  adjust_view_point asks for a view point
+%                              the depth node cannot change to (a
+%                              recording); nothing started
 %       rgbd:outOfMemory       the buffer cannot be had; nothing started
 %
 %   Example: every frame, although each loop takes longer than a frame.

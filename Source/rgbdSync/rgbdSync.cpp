@@ -69,6 +69,10 @@ RGBD_PLUGIN(rgbdSync) {
   // Options are checked whenever given, so that a wrong call fails the same way on every sensor.
   const SyncOptions options = call.nargin() >= 2 ? read_options(call.arg(1)) : SyncOptions{};
 
+  if (options.view_point_given && handle.context_initialised) {
+    const CallOutcome view = runtime::check_view_point(handle.objects, handle.nodes, options.adjust_view_point);
+    if (!view.ok) throw Error(view.error_id, view.message);
+  }
   LatchRequest request;
   request.wait = options.wait;
   request.view_point_given = options.view_point_given;

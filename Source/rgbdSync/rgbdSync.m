@@ -21,7 +21,10 @@
 %   view point, so that depth pixels line up with colour pixels; 0 takes that
 %   alignment away. The alignment stays until a later call changes it; a call
 %   without it leaves it as it is. It applies only to a sensor with both a depth
-%   and an image node; otherwise it is checked but changes nothing.
+%   and an image node; otherwise it is checked but changes nothing. A depth
+%   node that cannot change its view point (a recording's, which plays depth
+%   as it was recorded: rgbdSensorInfo(h).registration) takes the view point
+%   it has and refuses the other with rgbd:viewPointUnavailable.
 %
 %   wait (a character vector) chooses how rgbdSync waits before it latches:
 %       'both'  the default: waits until any stream has a new frame, then until
@@ -74,6 +77,10 @@
 %                             adjust_view_point or a wait of 'both', 'all' or
 %                             'any'
 %       rgbd:acquiring        a view point change while acquiring
+%       rgbd:viewPointUnavailable  adjust_view_point asks for a view point
+%                             the depth node cannot change to (a recording
+%                             plays depth as it was recorded); nothing is
+%                             latched and the sensor stays usable
 %       rgbd:acquisitionFailed  the background acquisition failed (and ended)
 %
 %   Example:

@@ -14,6 +14,16 @@ XnBool DepthNode::IsCapabilitySupported(const XnChar* name) {
   return SimMapNode::IsCapabilitySupported(name) || std::strcmp(name, XN_CAPABILITY_ALTERNATIVE_VIEW_POINT) == 0;
 }
 
+XnStatus DepthNode::SetIntProperty(const XnChar* name, XnUInt64 value) {
+  const XnStatus status = properties_.setInt(name, value);
+  return status == XN_STATUS_OK ? recorded_.intChanged(name, value) : status;
+}
+
+XnStatus DepthNode::SetRealProperty(const XnChar* name, XnDouble value) {
+  const XnStatus status = properties_.setReal(name, value);
+  return status == XN_STATUS_OK ? recorded_.realChanged(name, value) : status;
+}
+
 XnDepthPixel DepthNode::GetDeviceMaxDepth() {
   XnUInt64 value = kDeviceMaxDepth;
   properties_.getInt("DeviceMaxDepth", value);
@@ -32,17 +42,21 @@ XnBool DepthNode::IsViewPointSupported(xn::ProductionNode& other) {
 
 XnStatus DepthNode::SetViewPoint(xn::ProductionNode& other) {
   if (!IsViewPointSupported(other)) return XN_STATUS_BAD_PARAM;
-  changeView([&] { fromColorCamera_ = true; });
-  viewPointChange_.raise();
+  viewFromColorCamera(true);
   return XN_STATUS_OK;
 }
 
 XnBool DepthNode::IsViewPointAs(xn::ProductionNode& other) { return fromColorCamera_ && IsViewPointSupported(other); }
 
 XnStatus DepthNode::ResetViewPoint() {
-  changeView([&] { fromColorCamera_ = false; });
-  viewPointChange_.raise();
+  viewFromColorCamera(false);
   return XN_STATUS_OK;
+}
+
+void DepthNode::viewFromColorCamera(bool yes) {
+  changeView([&] { fromColorCamera_ = yes; });
+  SetIntProperty("Registration", yes ? 1 : 0);
+  viewPointChange_.raise();
 }
 
 View DepthNode::viewAt(XnUInt32 frame) const {

@@ -15,9 +15,9 @@ class DepthNode : public SimMapNode<xn::ModuleDepthGenerator>,
   ~DepthNode() override { stopPacing(); }
 
   XnBool IsCapabilitySupported(const XnChar* name) override;
-  XnStatus SetIntProperty(const XnChar* name, XnUInt64 value) override { return properties_.setInt(name, value); }
+  XnStatus SetIntProperty(const XnChar* name, XnUInt64 value) override;
   XnStatus GetIntProperty(const XnChar* name, XnUInt64& value) const override { return properties_.getInt(name, value); }
-  XnStatus SetRealProperty(const XnChar* name, XnDouble value) override { return properties_.setReal(name, value); }
+  XnStatus SetRealProperty(const XnChar* name, XnDouble value) override;
   XnStatus GetRealProperty(const XnChar* name, XnDouble& value) const override { return properties_.getReal(name, value); }
   XnStatus GetGeneralProperty(const XnChar* name, XnUInt32 size, void* buffer) const override { return properties_.getGeneral(name, size, buffer); }
 
@@ -39,8 +39,12 @@ class DepthNode : public SimMapNode<xn::ModuleDepthGenerator>,
   unsigned bytesPerPixel() override { return sizeof(XnDepthPixel); }
   View viewAt(XnUInt32 frame) const override;
   void renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) override;
+  XnStatus notifyOwnState() override { return properties_.notifyAll(recorded_); }
 
  private:
+  // The view point, and the Registration property that tells it, as a real sensor's driver does.
+  void viewFromColorCamera(bool yes);
+
   DepthProperties properties_;
   CallbackList fovChange_, viewPointChange_;
   bool fromColorCamera_ = false;

@@ -16,7 +16,9 @@ DepthProperties::DepthProperties()
             {"PixelSizeFactor", 1}, {"MaxShift", 2047},    {"ParamCoeff", 4},
             {"ShiftScale", 10},    {"DeviceMaxDepth", kDeviceMaxDepth},
             {"ZPD", 120},          {"GmcMode", 1},         {"OutputFormat", 0}},
-      reals_{{"ZPPS", 0.1052}, {"LDDIS", 7.5}},
+      // ZPD / (2 ZPPS) is the focal length in pixels at 640x480 that the field of view gives:
+      // 640 / (2 tan(hFOV / 2)) = 571.43.
+      reals_{{"ZPPS", 0.105}, {"LDDIS", 7.5}},
       shiftToDepth_(shiftToDepthTable()) {}
 
 // Inverse-disparity curve of a structured-light sensor: depth = 348000 / (1091.5 - shift) mm,
@@ -64,6 +66,23 @@ XnStatus DepthProperties::getGeneral(const std::string& name, XnUInt32 size, voi
   if (buffer == nullptr || size < bytes) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
   std::memcpy(buffer, shiftToDepth_.data(), bytes);
   return XN_STATUS_OK;
+}
+
+}  // namespace rgbd_sim
+
+namespace rgbd_sim {
+
+XnStatus DepthProperties::notifyAll(RecordedState& state) const {
+  for (const auto& entry : ints_) {
+    const XnStatus status = state.intChanged(entry.first.c_str(), entry.second);
+    if (status != XN_STATUS_OK) return status;
+  }
+  for (const auto& entry : reals_) {
+    const XnStatus status = state.realChanged(entry.first.c_str(), entry.second);
+    if (status != XN_STATUS_OK) return status;
+  }
+  return state.generalChanged("S2D", static_cast<XnUInt32>(shiftToDepth_.size() * sizeof(std::uint16_t)),
+                              shiftToDepth_.data());
 }
 
 }  // namespace rgbd_sim

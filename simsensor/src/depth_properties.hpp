@@ -4,6 +4,8 @@
 // shift-to-depth table (MaxShift + 1 = 2048 entries of uint16).
 #pragma once
 
+#include "recorded_state.hpp"
+
 #include <XnTypes.h>
 
 #include <cstdint>
@@ -21,6 +23,8 @@ class DepthProperties {
   XnStatus getReal(const std::string& name, XnDouble& value) const;
   XnStatus setReal(const std::string& name, XnDouble value);
   XnStatus getGeneral(const std::string& name, XnUInt32 size, void* buffer) const;
+  // Every property, through `state`.
+  XnStatus notifyAll(RecordedState& state) const;
 
   static std::vector<std::uint16_t> shiftToDepthTable();
 

@@ -25,7 +25,7 @@ XnBool DeviceNode::IsCapabilitySupported(const XnChar* name) {
 
 XnStatus DeviceNode::GetDeviceName(XnChar* buffer, XnUInt32& size) {
   char text[64];
-  std::snprintf(text, sizeof text, "Simulated RGB-D sensor %d", sensor_);
+  deviceNameOf(sensor_, text, sizeof text);
   return copyOut(text, buffer, size);
 }
 

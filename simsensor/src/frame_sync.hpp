@@ -49,6 +49,8 @@ class FrameSyncPeer {
   FramePacer::Timing runTiming(XnUInt32 lastFrame) const;
   // Raises the node's frame-sync-change handlers.
   virtual void frameSyncChanged() = 0;
+  // OpenNI's instance name of the node, once enrolled.
+  const std::string& instanceName() const { return name_; }
 
   const int sensor_;
   const NodeKind kind_;

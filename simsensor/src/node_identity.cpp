@@ -26,6 +26,8 @@ const char* serialOf(int sensor) {
   return sensor >= 0 && sensor < count ? kSerials[sensor] : "";
 }
 
+void deviceNameOf(int sensor, char* out, unsigned size) { std::snprintf(out, size, "Simulated RGB-D sensor %d", sensor); }
+
 void formatCreationInfo(int sensor, char* out, unsigned size) {
   std::snprintf(out, size, "sensor=%d;serial=%s", sensor, serialOf(sensor));
 }

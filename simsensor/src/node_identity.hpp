@@ -13,6 +13,8 @@ XnProductionNodeDescription describe(XnProductionNodeType type);
 // Serial number of sensor i: distinct per sensor, the same at every load, and on purpose not in
 // index order, so that an open by serial number is told apart from an open by index.
 const char* serialOf(int sensor);
+// Device name of sensor i, as its device node reports it.
+void deviceNameOf(int sensor, char* out, unsigned size);
 // Creation info of entry i: "sensor=i;serial=<serial number>".
 void formatCreationInfo(int sensor, char* out, unsigned size);
 // Sensor index from a creation info, or -1.

@@ -7,6 +7,7 @@
 #include "frame_cache.hpp"
 #include "frame_pacer.hpp"
 #include "frame_sync.hpp"
+#include "recorded_state.hpp"
 #include "settings.hpp"
 
 #include <XnModuleCppInterface.h>
@@ -23,6 +24,7 @@ template <class Interface>
 class SimMapNode : public virtual Interface,
                    public virtual xn::ModuleMirrorInterface,
                    public virtual xn::ModuleFrameSyncInterface,
+                   public virtual xn::ModuleExtendedSerializationInterface,
                    public FrameSyncPeer {
  public:
   SimMapNode(int sensor, NodeKind kind, const Settings& settings, std::vector<XnMapOutputMode> modes)
@@ -36,8 +38,18 @@ class SimMapNode : public virtual Interface,
     if (std::strcmp(name, XN_CAPABILITY_FRAME_SYNC) == 0) {
       return !settings_.noFrameSync && (kind_ == NodeKind::Depth || kind_ == NodeKind::Image);
     }
-    return std::strcmp(name, XN_CAPABILITY_MIRROR) == 0;
+    return std::strcmp(name, XN_CAPABILITY_MIRROR) == 0 || std::strcmp(name, XN_CAPABILITY_EXTENDED_SERIALIZATION) == 0;
   }
+
+  // Extended serialization: a recording of the node holds the sensor's identity and the node's
+  // own properties, as a real sensor's driver writes its properties into a file.
+  xn::ModuleExtendedSerializationInterface* GetExtendedSerializationInterface() override { return this; }
+  XnStatus NotifyExState(XnNodeNotifications* notifications, void* cookie) override {
+    recorded_.begin(notifications, cookie, instanceName());
+    const XnStatus status = notifyIdentity(recorded_, sensor_);
+    return status == XN_STATUS_OK ? notifyOwnState() : status;
+  }
+  void UnregisterExNotifications() override { recorded_.end(); }
 
   // Generator
   XnStatus StartGenerating() override {
@@ -169,6 +181,8 @@ class SimMapNode : public virtual Interface,
   virtual View viewAt(XnUInt32 frame) const = 0;
   // Writes pixels [begin, end) of row `row` of `view` into `frame` (see FrameCache::SpanRenderer).
   virtual void renderSpan(const View& view, int row, int begin, int end, std::uint8_t* frame) = 0;
+  // Passes the node's own properties to a recorder that starts to record it.
+  virtual XnStatus notifyOwnState() { return XN_STATUS_OK; }
 
   // Allocates the frame buffer; derived constructors call it once their format is known.
   void resizeBuffer() { buffer_.assign(std::size_t(mode_.nXRes) * mode_.nYRes * bytesPerPixel(), 0); }
@@ -190,6 +204,9 @@ class SimMapNode : public virtual Interface,
   // and every node of one latch takes the frame of the same instant even when the worker of one
   // of them is late to prepare it; fast, the next one. A frame-synced node behind its partner takes the partner's frame, so
   // that one latch of both always gets the frames of one instant, whichever updates first.
+  // Taking the frame due on the clock, rather than the one the worker has prepared, also keeps a
+  // synced node from sitting out the latch that takes its partner's frame: OpenNI checks each node
+  // for new data before it updates it, in the order the nodes were made.
   XnUInt32 nextFrame() const {
     if (!pacer_.running()) return frameId_;
     XnUInt32 next = pacer_.paced() ? std::max(frameId_, pacer_.newestFrame()) : frameId_ + 1;
@@ -213,6 +230,7 @@ class SimMapNode : public virtual Interface,
   XnUInt64 timestamp_ = 0;
   std::vector<std::uint8_t> buffer_;
   bool rendered_ = false;
+  RecordedState recorded_;
 
  private:
   // Renders `frame` into buffer_; renderMutex_ is held.

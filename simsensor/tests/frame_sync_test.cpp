@@ -2,9 +2,14 @@
 // Frame IDs and timestamps of paced frames, and frame sync between a sensor's depth and image.
 #include "sim_context.hpp"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <thread>
 
 using namespace rgbd_sim_test;
@@ -92,6 +97,49 @@ TEST(FrameSync, SyncedFramesShareFrameIdAndTimestampUntilSyncStops) {
                         static_cast<long long>(pair.depth.GetTimestamp() % 33333);
   // (timestamps are whole microseconds of instants 33333.3 us apart: the remainders drift slowly)
   EXPECT_NEAR(double((lag + 33333) % 33333), 16667.0, 2.0);
+}
+
+// Synced by an OpenNI XML file, which makes the depth node first (and so has it checked for new
+// data first) and syncs the pair before it starts: every latch of every wait still pairs one
+// instant, also when the colour frame is ready before the depth frame (a quarter of its pixels)
+// and a third stream is waited for too.
+TEST(FrameSync, PairSyncedByAnXmlFilePairsEveryLatch) {
+  applySettings(SimSettings(1, "paced", ""));
+  const char* xml =
+      "<OpenNI><ProductionNodes>"
+      "<Node type=\"Depth\" name=\"Depth\"><Query><Vendor>RgbdToolbox</Vendor></Query>"
+      "<Configuration><MapOutputMode xRes=\"640\" yRes=\"480\" FPS=\"30\"/></Configuration></Node>"
+      "<Node type=\"Image\" name=\"Image\"><Query><Vendor>RgbdToolbox</Vendor></Query>"
+      "<Configuration><MapOutputMode xRes=\"320\" yRes=\"240\" FPS=\"30\"/><FrameSync>Depth</FrameSync>"
+      "</Configuration></Node>"
+      "<Node type=\"IR\" name=\"IR\"><Query><Vendor>RgbdToolbox</Vendor></Query>"
+      "<Configuration><MapOutputMode xRes=\"640\" yRes=\"480\" FPS=\"30\"/></Configuration></Node>"
+      "</ProductionNodes></OpenNI>";
+  std::string file = testing::TempDir() + "frame_sync_XXXXXX";
+  const int fd = ::mkstemp(&file[0]);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, xml, std::strlen(xml)), ssize_t(std::strlen(xml)));
+  ::close(fd);
+  xn::Context context;
+  xn::ScriptNode script;
+  const XnStatus status = context.InitFromXmlFile(file.c_str(), script);
+  ::unlink(file.c_str());
+  ASSERT_EQ(status, XN_STATUS_OK) << xnGetStatusString(status);
+  xn::DepthGenerator depth;
+  xn::ImageGenerator image;
+  ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
+  ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_IMAGE, image), XN_STATUS_OK);
+  ASSERT_TRUE(image.GetFrameSyncCap().IsFrameSyncedWith(depth));
+  ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int k = 0; k < 60; ++k) {
+    ASSERT_EQ(k % 2 ? context.WaitAndUpdateAll() : context.WaitAnyUpdateAll(), XN_STATUS_OK);
+    ASSERT_EQ(image.GetFrameID(), depth.GetFrameID()) << "latch " << k;
+    ASSERT_EQ(image.GetTimestamp(), depth.GetTimestamp()) << "latch " << k;
+  }
+  script.Release();
+  depth.Release();
+  image.Release();
+  context.Release();
 }
 
 // Syncing a pair that already runs, the colour camera half a period behind: the very next latch,

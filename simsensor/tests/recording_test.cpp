@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace rgbd_sim_test;
 
@@ -92,5 +94,70 @@ TEST(Recording, RecordedFramesPlayBackBitExact) {
 }
 
 TEST(Recording, BundledRecordingHoldsTheSimulatedScene) { expectSimulatedFrames(RGBD_BUNDLED_RECORDING_XML, 30); }
+
+// The properties a live depth node answers, as OpenNI's player alone reads them from a recording
+// (no toolbox code in between), and the recording sensor's identity on every recorded node.
+TEST(Recording, FileHoldsTheSensorsPropertiesAndIdentity) {
+  std::string oni = RGBD_BUNDLED_RECORDING_XML;
+  oni.replace(oni.size() - 4, 4, ".oni");
+  SimContext live;
+  ASSERT_EQ(live.status, XN_STATUS_OK);
+  xn::DepthGenerator liveDepth;
+  ASSERT_EQ(liveDepth.Create(live.context), XN_STATUS_OK);
+
+  applySettings(SimSettings(0));
+  xn::Context context;
+  xn::Player player;
+  ASSERT_EQ(context.Init(), XN_STATUS_OK);
+  ASSERT_EQ(context.OpenFileRecording(oni.c_str(), player), XN_STATUS_OK);
+  xn::DepthGenerator depth;
+  ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
+  for (const char* name : {"ZPD", "ShadowValue", "NoSampleValue", "MaxShift", "ConstShift", "Registration"}) {
+    XnUInt64 recorded = 1u << 31, now = 0;
+    EXPECT_EQ(depth.GetIntProperty(name, recorded), XN_STATUS_OK) << name;
+    ASSERT_EQ(liveDepth.GetIntProperty(name, now), XN_STATUS_OK) << name;
+    EXPECT_EQ(recorded, now) << name;
+  }
+  for (const char* name : {"ZPPS", "LDDIS"}) {
+    XnDouble recorded = -1, now = 0;
+    EXPECT_EQ(depth.GetRealProperty(name, recorded), XN_STATUS_OK) << name;
+    ASSERT_EQ(liveDepth.GetRealProperty(name, now), XN_STATUS_OK) << name;
+    EXPECT_EQ(recorded, now) << name;
+  }
+  // ZPD / (2 ZPPS) is the focal length the field of view gives at 640x480.
+  XnUInt64 zpd = 0;
+  XnDouble zpps = 0;
+  depth.GetIntProperty("ZPD", zpd);
+  depth.GetRealProperty("ZPPS", zpps);
+  EXPECT_NEAR(double(zpd) / (2 * zpps), 640 / (2 * rgbd_sim::kTanHalfHFov), 1e-9);
+  std::vector<XnUInt16> recordedTable(2048), liveTable(2048);
+  EXPECT_EQ(depth.GetGeneralProperty("S2D", 4096, recordedTable.data()), XN_STATUS_OK);
+  ASSERT_EQ(liveDepth.GetGeneralProperty("S2D", 4096, liveTable.data()), XN_STATUS_OK);
+  EXPECT_EQ(recordedTable, liveTable);
+
+  xn::NodeInfoList nodes;
+  ASSERT_EQ(context.EnumerateExistingNodes(nodes), XN_STATUS_OK);
+  int identified = 0;
+  for (xn::NodeInfoList::Iterator it = nodes.Begin(); it != nodes.End(); ++it) {
+    xn::NodeInfo info = *it;
+    const XnProductionNodeType type = info.GetDescription().Type;
+    if (type != XN_NODE_TYPE_DEPTH && type != XN_NODE_TYPE_IMAGE && type != XN_NODE_TYPE_IR) continue;
+    xn::ProductionNode node;
+    ASSERT_EQ(info.GetInstance(node), XN_STATUS_OK);
+    char vendor[128] = "", name[128] = "", serial[128] = "", at[128] = "";
+    EXPECT_EQ(node.GetStringProperty("SensorVendor", vendor, sizeof vendor), XN_STATUS_OK);
+    EXPECT_EQ(node.GetStringProperty("SensorName", name, sizeof name), XN_STATUS_OK);
+    EXPECT_EQ(node.GetStringProperty("SerialNumber", serial, sizeof serial), XN_STATUS_OK);
+    EXPECT_EQ(node.GetStringProperty("RecordedAt", at, sizeof at), XN_STATUS_OK);
+    EXPECT_STREQ(vendor, "RgbdToolbox");
+    EXPECT_STREQ(name, "Simulated RGB-D sensor 0");
+    EXPECT_STREQ(serial, "SIM7301");
+    EXPECT_EQ(std::strlen(at), 20u) << at;  // 2027-01-02T13:11:05Z
+    ++identified;
+  }
+  EXPECT_EQ(identified, 3);
+  player.Release();
+  context.Release();
+}
 
 }  // namespace

@@ -16,6 +16,28 @@
 %!  end
 %!endfunction
 
+## How far, in pixels, the sphere's edges in the demo's aligned depth lie from its edges in the
+## colour image, measured in the points the demo wrote (point_cloud.ply: the aligned depth's
+## points, each with the colour of its pixel). Each point goes back to its pixel through the depth
+## intrinsics; in rows 300 to 400 only the sphere is nearer than 3 m, and only it is orange.
+%!function off = sphere_edge_offset (folder)
+%!  [points, colours] = rgbd_read_point_cloud (fullfile (folder, "point_cloud.ply"));
+%!  f = [320 240] ./ [0.56 0.42];   # the simulated sensor's focal lengths at 640x480
+%!  u = round (points(:, 1) ./ points(:, 3) * f(1) + 320);
+%!  v = round (240 - points(:, 2) ./ points(:, 3) * f(2));
+%!  c = double (colours);
+%!  near = points(:, 3) < 3000;
+%!  orange = c(:, 1) > 1.4 * c(:, 2) & c(:, 2) > 1.4 * c(:, 3);
+%!  off = 0;
+%!  for row = 300:400
+%!    here = v == row;
+%!    by_depth = u(here & near);
+%!    by_colour = u(here & orange);
+%!    assert (! isempty (by_depth) && ! isempty (by_colour), "row %d holds no sphere", row);
+%!    off = max ([off, abs(min (by_depth) - min (by_colour)), abs(max (by_depth) - max (by_colour))]);
+%!  end
+%!endfunction
+
 %!function remove_folder (folder)
 %!  confirm_recursive_rmdir (false, "local");
 %!  if exist (folder, "dir"), rmdir (folder, "s"); end
@@ -30,6 +52,8 @@
 %!   assert (graphics_state (), before);
 %!   assert (numel (pictures), 5);
 %!   assert_pictures (out);
+%!   off = sphere_edge_offset (out);
+%!   assert (off <= 1, "the aligned depth's sphere edges lie %d px off the colour image's", off);
 %! unwind_protect_cleanup
 %!   remove_folder (out);
 %! end_unwind_protect

@@ -194,7 +194,9 @@
 %! free = paced_syncs (config, 4, 'all', 0);
 %! assert (abs (stamps (free, 'image') - stamps (free, 'depth')), repmat (1 / 60, 4, 1), 1e-3);
 
-## An OpenNI XML file asks for the same with <FrameSync> in the image node's configuration.
+## An OpenNI XML file asks for the same with <FrameSync> in the image node's configuration, and
+## gets it with every wait: each latch pairs depth and colour of one instant. (The file makes the
+## depth node first, which OpenNI then checks for new data before the image node.)
 %!test
 %! xml = fileread (rgbd_test_path ('sim_xml'));
 %! xml = regexprep (xml, '(<Node type="Image".*?<Configuration>)', '$1<FrameSync>Depth</FrameSync>');
@@ -202,9 +204,14 @@
 %! file = [tempname() '.xml'];
 %! fid = fopen (file, 'w');  fputs (fid, xml);  fclose (fid);
 %! cleanup = onCleanup (@() delete (file));
-%! synced = paced_syncs (file, 8, 'any', []);
-%! assert (frame_ids (synced, 'image'), frame_ids (synced, 'depth'));
-%! assert (stamps (synced, 'image'), stamps (synced, 'depth'));
+%! for wait = {'any', 'both', 'all'}
+%!   synced = paced_syncs (file, 10, wait{1}, []);
+%!   ids = [frame_ids(synced, 'depth'), frame_ids(synced, 'image')];
+%!   assert (isequal (ids(:, 1), ids(:, 2)) && isequal (stamps (synced, 'image'), stamps (synced, 'depth')), ...
+%!           'wait %s: depth and image frame IDs %s', wait{1}, mat2str (ids'));
+%!   # 'any' may return on a new IR frame alone; the others latch a new depth frame every time.
+%!   assert (strcmp (wait{1}, 'any') || all (diff (ids(:, 1)) >= 1), 'wait %s: no new depth frame', wait{1});
+%! end
 
 ## Two sensors of one set, one sync per loop: both sensors get every frame.
 %!test

@@ -162,7 +162,8 @@
 %! end_unwind_protect
 
 %!test  # a node that refuses the properties (recording playback): writes raise an error naming the
-%! ## property and OpenNI's reason, reads give 0 and not ok; the sensor stays usable
+%! ## property and OpenNI's reason, reads give what the file holds (the recording sensor's values);
+%! ## the sensor stays usable
 %! h = rgbdOpen (rgbd_test_path ("recording"));
 %! unwind_protect
 %!   assert (h.has_depth_node, 1);
@@ -177,12 +178,13 @@
 %!       assert (! isempty (strfind (err.message, "locked")));   # OpenNI's status text
 %!     end
 %!   end
-%!   for name = {"Gain", "ZPPS", "LDDIS"}
-%!     [value, ok] = rgbdReadParam (h, name{1});
-%!     assert ({value, ok}, {0, false});
+%!   for read = {{"Gain", 50}, {"ZPPS", 0.105}, {"LDDIS", 7.5}, {"ZPD", 120}}
+%!     [name, recorded] = read{1}{:};
+%!     [value, ok] = rgbdReadParam (h, name);
+%!     assert ({value, ok}, {recorded, true});
 %!   end
 %!   [s2d, ok] = rgbdReadParam (h, "S2D");
-%!   assert ({class(s2d), size(s2d), ok}, {"uint16", [1 0], false});
+%!   assert ({class(s2d), size(s2d), ok, s2d(end)}, {"uint16", [1 2048], true, uint16(0)});
 %!   assert (rgbdSync (h));
 %!   [~, depth] = rgbdColor (h);
 %!   assert (any (depth(:)));

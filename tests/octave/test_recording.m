@@ -67,6 +67,30 @@
 %! assert (isequal (depth_end, depth{30}) && isequal (rgb_end, rgb{30}));
 %! rgbdClose (p);
 
+## A path of 300 characters, longer than OpenNI takes, is recorded and played back, frames and all,
+## and the sensor's properties go with it; so is its repaired copy.
+%!test
+%! long = folder;
+%! while numel (long) < 260
+%!   long = fullfile (long, repmat ("d", 1, 50));
+%! end
+%! mkdir (long);
+%! file = fullfile (long, [repmat("f", 1, 300 - numel (long) - 5) ".oni"]);
+%! assert (numel (file), 300);
+%! h = rgbdOpen (cfg);
+%! rgbdRecord (h, file);
+%! [rgb, depth, ir] = latch_frames (h, 3);
+%! rgbdRecord (h);
+%! rgbdClose (h);
+%! p = rgbdOpen (file, struct ("repeat", false, "playback_speed", 0));
+%! [rgb_back, depth_back, ir_back] = latch_frames (p, 3);
+%! assert (isequal (rgb_back, rgb) && isequal (depth_back, depth) && isequal (ir_back, ir));
+%! assert (rgbdReadParam (p, "ZPD"), 120);
+%! rgbdClose (p);
+%! r = rgbdRepairRecording (file);
+%! assert ({numel(r.file), r.depth, r.was_finished}, {309, 3, true});
+%! assert (frames_in (r.file), 3);
+
 ## The file is complete however the recording ends: rgbdRecord (h), or rgbdClose (h) while
 ## another sensor of its set keeps the context running (clearing the functions and leaving the host
 ## are the last test of this file).

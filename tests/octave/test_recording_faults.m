@@ -326,6 +326,12 @@
 %! assert (r.depth >= 5);
 %! assert (frames_in (r.file), min (held));
 %! check_node_records (r.file);
+%! ## A name without the extension .oni: the copy gets it, and plays as a recording.
+%! bare = fullfile (folder, "take1");
+%! copyfile (file, bare);
+%! r_bare = rgbdRepairRecording (bare);
+%! assert (r_bare.file, [bare "_repaired.oni"]);
+%! assert (frames_in (r_bare.file), min ([r_bare.depth r_bare.image r_bare.ir]));
 %! ## Cuts anywhere, and cuts just after a frame record, which leave the streams with different
 %! ## counts: the report and the copy hold exactly the frames whole in the cut file.
 %! records = read_records (whole);

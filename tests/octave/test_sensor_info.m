@@ -112,7 +112,8 @@
 %! for repeat = [true false]
 %!   h = rgbdOpen (oni, struct ("repeat", repeat));
 %!   info = rgbdSensorInfo (h);
-%!   assert (info.recording, struct ("repeat", repeat, "frames", struct ("depth", 30, "image", 30, "ir", 30)));
+%!   assert (rmfield (info.recording, "recorded_at"), ...
+%!           struct ("repeat", repeat, "frames", struct ("depth", 30, "image", 30, "ir", 30)));
 %!   assert ([info.depth.width info.depth.height], [640 480]);
 %!   assert (info.depth.intrinsics.fx, 320 / 0.56, 1e-9);
 %!   rgbdClose (h);
@@ -121,6 +122,72 @@
 %!   h = rgbdOpen (rgbd_sample_recording (), repeat{1}{:});
 %!   assert (rgbdSensorInfo (h).recording.repeat, isempty (repeat{1}));
 %!   rgbdClose (h);
+%! end
+
+## A recording names the sensor that made it and when, offers the one mode it holds, and tells
+## whether its depth was recorded registered; the other view point is refused by rgbdSync and
+## rgbdStart, which leaves the playback usable. The bundled recording is not registered.
+%!test
+%! folder = tempname ();
+%! mkdir (folder);
+%! cleanup = onCleanup (@() confirm_recursive_rmdir (false, "local") || rmdir (folder, "s"));
+%! utc = @(t) strftime ("%Y-%m-%dT%H:%M:%SZ", gmtime (t));
+%! cfg = struct ("depth_node", struct ("width", 320, "height", 240), "image_node", struct ("width", 320, "height", 240));
+%! h = rgbdOpen (cfg, 1);   # sensor 1, whose name and serial are not those of the default sensor
+%! live = rmfield (rgbdSensorInfo (h).device, {"module", "index"});
+%! for registered = [false true]
+%!   file = fullfile (folder, sprintf ("take%d.oni", registered));
+%!   rgbdSync (h, struct ("adjust_view_point", registered));
+%!   started = time ();
+%!   rgbdRecord (h, file);
+%!   rgbdSync (h);
+%!   rgbdSync (h);
+%!   rgbdRecord (h);
+%!   p = rgbdOpen (file);
+%!   info = rgbdSensorInfo (p);
+%!   assert (rmfield (info.device, {"module", "index"}), live);
+%!   at = info.recording.recorded_at;
+%!   bounds = {utc(started - 1), at, utc(time() + 1)};   # ISO 8601 text sorts as time does
+%!   assert (numel (at) == 20 && isequal (sort (bounds), bounds), at);
+%!   assert ({info.depth.modes, info.image.modes, info.registration}, {[320 240 30], [320 240 30], registered});
+%!   assert (rgbdSync (p, struct ("adjust_view_point", registered)));
+%!   for call = {@() rgbdSync(p, struct ("adjust_view_point", ! registered)), ...
+%!               @() rgbdStart(p, struct ("adjust_view_point", ! registered))}
+%!     try
+%!       call{1} ();
+%!       error ("adjust_view_point %d was accepted", ! registered);
+%!     catch err
+%!       assert (err.identifier, "rgbd:viewPointUnavailable");
+%!     end
+%!   end
+%!   assert (rgbdSync (p));
+%!   assert (rgbdSensorInfo (p).registration, registered);
+%!   rgbdClose (p);
+%! end
+%! rgbdClose (h);
+%! ## The bundled recording: not registered; a file of the simulated sensor names it.
+%! p = rgbdOpen (rgbd_sample_recording ());
+%! info = rgbdSensorInfo (p);
+%! assert ({info.registration, info.device.serial, info.depth.modes}, {false, sims{1}, [640 480 30]});
+%! assert ([info.depth.zero_plane_distance info.depth.zero_plane_pixel_size], [120 0.105]);
+%! rgbdClose (p);
+
+## An XML file's repeat setting is the playback's, unless rgbdOpen is given one.
+%!test
+%! xml = fileread (rgbd_sample_recording ());
+%! file = [tempname() ".xml"];
+%! cleanup = onCleanup (@() unlink (file));
+%! for setting = {"true", "false"}
+%!   fid = fopen (file, "w");
+%!   fputs (fid, strrep (xml, 'repeat="true"', sprintf ('repeat="%s"', setting{1})));
+%!   fclose (fid);
+%!   for given = {{}, {struct("repeat", true)}, {struct("repeat", false)}}
+%!     h = rgbdOpen (file, given{1}{:});
+%!     expected = strcmp (setting{1}, "true");
+%!     if ! isempty (given{1}), expected = given{1}{1}.repeat; end
+%!     assert (rgbdSensorInfo (h).recording.repeat, expected);
+%!     rgbdClose (h);
+%!   end
 %! end
 
 %!test

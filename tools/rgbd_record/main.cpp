@@ -60,6 +60,14 @@ int record(const rgbd_record::Options& options) {
     selectMode(image, options.width, options.height);
   else if (options.image)
     std::fprintf(stderr, "rgbd_record: no colour node, recording without colour\n");
+  // Registered: depth drawn as the colour camera sees it, pixel for pixel with the colour image.
+  if (options.registered) {
+    if (!image.IsValid() || !depth.IsCapabilitySupported(XN_CAPABILITY_ALTERNATIVE_VIEW_POINT) ||
+        !check(depth.GetAlternativeViewPointCap().SetViewPoint(image), "registering depth to colour")) {
+      std::fprintf(stderr, "rgbd_record: depth cannot be registered to colour here\n");
+      return 1;
+    }
+  }
   // Many real devices cannot stream IR and colour at once: then IR is left out.
   if (options.ir && ir.Create(context) == XN_STATUS_OK)
     selectMode(ir, options.width, options.height);

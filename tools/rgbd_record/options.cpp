@@ -11,12 +11,13 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: rgbd_record --out FILE.oni [--frames N] [--mode WxH] [--no-ir] [--no-image] [--xml FILE.xml]\n"
-               "                   [--playback-speed S] [--no-repeat] [--overwrite]\n"
+               "                   [--playback-speed S] [--no-repeat] [--registered] [--overwrite]\n"
                "Records N frames (default 30) of colour, depth and IR from the first OpenNI sensor\n"
                "with lossless codecs, and writes the OpenNI XML file that plays the recording back:\n"
                "at S times the recorded rate (default 1; 0: as fast as it is read), from the start\n"
                "again at its end unless --no-repeat. An existing FILE.oni is left as it is unless\n"
-               "--overwrite is given. rgbdOpen('FILE.oni') plays the recording without the XML file.\n");
+               "--overwrite is given. --registered records depth as the colour camera sees it.\n"
+               "rgbdOpen('FILE.oni') plays the recording without the XML file.\n");
 }
 
 }  // namespace
@@ -49,6 +50,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.ir = false;
     } else if (!std::strcmp(a, "--no-image")) {
       o.image = false;
+    } else if (!std::strcmp(a, "--registered")) {
+      o.registered = true;
     } else if (!std::strcmp(a, "--overwrite")) {
       o.overwrite = true;
     } else {

@@ -13,6 +13,7 @@ struct Options {
   bool ir = true;
   bool image = true;
   bool overwrite = false;    // replace an existing .oni file
+  bool registered = false;   // depth from the colour camera's view point
   unsigned width = 640, height = 480;
   double playback_speed = 1.0;  // of the playback XML: 1 the recorded rate, 0 as fast as read
   bool repeat = true;           // of the playback XML: false stops at the end of the file

@@ -12,6 +12,8 @@
 // update, and the file is cut where that write began and completed by the runtime.
 #include "recording/sensor_recording.hpp"
 
+#include "recording/openni_file_name.hpp"
+
 #include <XnCodecIDs.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -266,7 +268,7 @@ RecordingOutcome make_recording(const SensorObjects& objects, const char* path, 
   }
 
   XnStatus status = recording->recorder.Create(*objects.context);
-  if (status == XN_STATUS_OK) status = recording->recorder.SetDestination(XN_RECORD_MEDIUM_FILE, path);
+  if (status == XN_STATUS_OK) status = recording->recorder.SetDestination(XN_RECORD_MEDIUM_FILE, openni_file_name(path, fd).c_str());
   if (status == XN_STATUS_OK && write_guard::install()) {
     const int recorder_fd = write_guard::find_other_descriptor(fd);
     if (recorder_fd >= 0 && write_guard::watch(recorder_fd)) recording->recorder_fd = recorder_fd;

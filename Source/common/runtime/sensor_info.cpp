@@ -4,6 +4,7 @@
 #include "runtime/sensor_info.hpp"
 
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,20 @@ Intrinsics intrinsics_for(const XnFieldOfView& fov, const StreamMode& mode, bool
   return k;
 }
 
-void describe_stream(xn::MapGenerator& generator, const xn::MapMetaData& md, StreamInfo& out) {
+// A playback offers the one mode it was recorded in, whatever modes the recording sensor listed.
+void describe_stream(xn::MapGenerator& generator, const xn::MapMetaData& md, bool played, StreamInfo& out) {
   out.present = true;
   XnMapOutputMode now{};
   if (generator.GetMapOutputMode(now) == XN_STATUS_OK) {
     out.mode = {static_cast<std::int32_t>(now.nXRes), static_cast<std::int32_t>(now.nYRes),
                 static_cast<std::int32_t>(now.nFPS)};
+  }
+  if (played) {
+    out.modes[0] = out.mode;
+    out.mode_count = 1;
+    const char* format = xnPixelFormatToString(md.PixelFormat());
+    copy_text(out.pixel_format, format != nullptr ? format : "");
+    return;
   }
   XnUInt32 count = generator.GetSupportedMapOutputModesCount();
   std::vector<XnMapOutputMode> modes(count);
@@ -86,6 +95,51 @@ void describe_stream(xn::MapGenerator& generator, const xn::MapMetaData& md, Str
   }
   const char* format = xnPixelFormatToString(md.PixelFormat());
   copy_text(out.pixel_format, format != nullptr ? format : "");
+}
+
+// Names of the string properties under which a driver that writes its sensor's identity into a
+// recording (the simulated sensor does) stores it on each recorded node.
+constexpr const char* kRecordedVendor = "SensorVendor";
+constexpr const char* kRecordedName = "SensorName";
+constexpr const char* kRecordedSerial = "SerialNumber";
+constexpr const char* kRecordedAt = "RecordedAt";
+
+// The recording sensor's identity, where the played node holds it; a file of another recorder
+// keeps the player's own description.
+void identify_recorded(xn::ProductionNode& node, SensorInfo& info) {
+  auto read = [&](const char* property, auto& field) {
+    char text[256] = {};
+    if (node.GetStringProperty(property, text, sizeof text) != XN_STATUS_OK) return false;
+    copy_text(field, text);
+    return true;
+  };
+  char vendor[128] = {};
+  if (!read(kRecordedVendor, vendor)) return;
+  copy_text(info.vendor, vendor);
+  read(kRecordedName, info.name);
+  read(kRecordedSerial, info.serial);
+  read(kRecordedAt, info.recorded_at);
+}
+
+// Whether depth is drawn from a colour camera's view point. A playback's depth node cannot tell
+// its view point; its Registration property, which drivers record, tells how it was recorded.
+// Live, the view point is compared with the context's image node, whether or not this handle
+// opened it (a second handle of a registered sensor may hold depth alone).
+bool registered(xn::Context& context, xn::DepthGenerator& depth, bool played) {
+  if (played) {
+    XnUInt64 registration = 0;
+    return depth.GetIntProperty("Registration", registration) == XN_STATUS_OK && registration != 0;
+  }
+  if (!depth.IsCapabilitySupported(XN_CAPABILITY_ALTERNATIVE_VIEW_POINT)) return false;
+  xn::NodeInfoList images;
+  if (context.EnumerateExistingNodes(images, XN_NODE_TYPE_IMAGE) != XN_STATUS_OK) return false;
+  for (xn::NodeInfoList::Iterator it = images.Begin(); it != images.End(); ++it) {
+    xn::ImageGenerator image;
+    if ((*it).GetInstance(image) == XN_STATUS_OK && depth.GetAlternativeViewPointCap().IsViewPointAs(image)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 SensorInfo describe(OpenRecord& record, const NodeFlags& flags) {
@@ -111,6 +165,7 @@ SensorInfo describe(OpenRecord& record, const NodeFlags& flags) {
   xn::Player player;
   info.from_recording = context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) == XN_STATUS_OK;
   info.repeat = info.from_recording && record.set->repeat;
+  if (info.from_recording && first != nullptr && first->IsValid()) identify_recorded(*first, info);
   auto frames_of = [&](xn::ProductionNode& node) {
     XnUInt32 frames = 0;
     if (!info.from_recording || player.GetNumFrames(node.GetName(), frames) != XN_STATUS_OK) return -1.0;
@@ -122,7 +177,7 @@ SensorInfo describe(OpenRecord& record, const NodeFlags& flags) {
   if (depth) {
     xn::DepthMetaData md;
     record.depth.GetMetaData(md);
-    describe_stream(record.depth, md, info.depth);
+    describe_stream(record.depth, md, info.from_recording, info.depth);
     record.depth.GetFieldOfView(fov);
     info.depth.intrinsics = intrinsics_for(fov, info.depth.mode, false);
     info.depth.frames = frames_of(record.depth);
@@ -140,16 +195,15 @@ SensorInfo describe(OpenRecord& record, const NodeFlags& flags) {
   if (flags.image && record.image.IsValid()) {
     xn::ImageMetaData md;
     record.image.GetMetaData(md);
-    describe_stream(record.image, md, info.image);
+    describe_stream(record.image, md, info.from_recording, info.image);
     if (depth) info.image.intrinsics = intrinsics_for(fov, info.image.mode, true);
     info.image.frames = frames_of(record.image);
-    info.registration = depth && record.depth.IsCapabilitySupported(XN_CAPABILITY_ALTERNATIVE_VIEW_POINT) &&
-                        record.depth.GetAlternativeViewPointCap().IsViewPointAs(record.image) != FALSE;
   }
+  info.registration = depth && registered(context, record.depth, info.from_recording);
   if (flags.ir && record.ir.IsValid()) {
     xn::IRMetaData md;
     record.ir.GetMetaData(md);
-    describe_stream(record.ir, md, info.ir);
+    describe_stream(record.ir, md, info.from_recording, info.ir);
     if (depth) info.ir.intrinsics = intrinsics_for(fov, info.ir.mode, true);
     info.ir.frames = frames_of(record.ir);
   }
@@ -254,6 +308,33 @@ SensorInfo sensor_info(const SensorObjects& objects, const NodeFlags& flags) {
     copy_text(failed.message, "Out of memory while describing the sensor.");
     return failed;
   }
+}
+
+CallOutcome check_view_point(const SensorObjects& objects, const NodeFlags& flags, bool adjust_view_point) {
+  CallOutcome outcome;
+  OpenRecord* record = find_live(objects);
+  if (record == nullptr || !flags.depth || !flags.image || !record->depth.IsValid() || !record->image.IsValid()) {
+    return outcome;
+  }
+  std::lock_guard<std::recursive_mutex> guard(record->set->lock);
+  xn::Context& context = record->set->context;
+  if (context.GetUnderlyingObject() == nullptr) return outcome;
+  xn::Player player;
+  const bool played = context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) == XN_STATUS_OK;
+  const bool aligned = registered(context, record->depth, played);
+  if (aligned == adjust_view_point) return outcome;
+  const bool changeable = !played && record->depth.IsCapabilitySupported(XN_CAPABILITY_ALTERNATIVE_VIEW_POINT) &&
+                          record->depth.GetAlternativeViewPointCap().IsViewPointSupported(record->image);
+  if (changeable) return outcome;
+  outcome.ok = false;
+  copy_text(outcome.error_id, "rgbd:viewPointUnavailable");
+  const std::string now = aligned ? "from the colour camera's view point" : "from its own view point";
+  const std::string why = played ? "a recording plays depth as it was recorded, here " + now
+                                 : "the depth node cannot change its view point; it draws depth " + now;
+  copy_text(outcome.message, ("adjust_view_point " + std::string(adjust_view_point ? "1" : "0") +
+                              " cannot be done: " + why + ". Leave adjust_view_point out, or give " +
+                              (aligned ? "1" : "0") + ".").c_str());
+  return outcome;
 }
 
 SensorList list_sensors() {

@@ -25,6 +25,7 @@
 #include "runtime/sensor_acquisition.hpp"
 #include "runtime/sensor_info.hpp"
 #include "recording/sensor_recording.hpp"
+#include "recording/openni_file_name.hpp"
 #include "recording/recording_check.hpp"
 
 // The wrapper's Shutdown and the XML overload that calls xnInitFromXmlFile are marked deprecated;
@@ -164,6 +165,22 @@ FileCheck check_named_recordings(const char* xml_path) {
     if (!content.ok) return content;
   }
   return FileCheck{};
+}
+
+// Whether the XML file's recordings repeat: the repeat attribute of its first Recording element,
+// "false" or "0" for no (0), else yes (1), as OpenNI's players repeat by default; -1 when the file
+// names no recording or cannot be read.
+int xml_recordings_repeat(const char* xml_path) {
+  const XmlText xml(xml_path);
+  if (xml.text() == nullptr) return -1;
+  TiXmlDocument doc;
+  doc.Parse(xml.text());
+  const TiXmlElement* root = doc.RootElement();
+  const TiXmlElement* nodes = root != nullptr ? root->FirstChildElement("ProductionNodes") : nullptr;
+  const TiXmlElement* rec = nodes != nullptr ? nodes->FirstChildElement("Recording") : nullptr;
+  if (rec == nullptr) return -1;
+  const char* repeat = rec->Attribute("repeat");
+  return repeat == nullptr || (std::strcmp(repeat, "false") != 0 && std::strcmp(repeat, "0") != 0) ? 1 : 0;
 }
 
 // The descriptors of this process that are open on the file at path.
@@ -518,7 +535,9 @@ static OpenOutcome recording_route(const SensorObjects& objects, const char* pat
   OpenRecord* record = find_live(objects);
   ContextSet& set = *record->set;
   outcome.status = set.context.Init();
-  if (outcome.status == XN_STATUS_OK) outcome.status = set.context.OpenFileRecording(path, set.player);
+  // A long path is named to OpenNI by a descriptor, held until the playback has noted the file.
+  const OpenniReadName name(path);
+  if (outcome.status == XN_STATUS_OK) outcome.status = set.context.OpenFileRecording(name.c_str(), set.player);
   if (outcome.status != XN_STATUS_OK) {
     // The file passed the format check: what OpenNI's player refuses in it is damage.
     return refuse("rgbd:damagedRecording", std::string("cannot play the recording '") + path + "': " +
@@ -664,11 +683,15 @@ static OpenOutcome guarded(Route route) {
 }
 
 OpenOutcome open_from_xml(const SensorObjects& objects, const char* path, const PlaybackSettings& settings) {
-  const OpenOutcome outcome = guarded([&] { return xml_route(objects, path, settings); });
-  // Otherwise the file's players keep OpenNI's default, which repeats.
-  if (!outcome.refused && outcome.status == XN_STATUS_OK && settings.repeat_given) {
-    find_live(objects)->set->repeat = settings.repeat;
+  PlaybackSettings own = settings;
+  // Otherwise the file's recordings play as the file says, which the players are told again.
+  const int file_repeats = own.repeat_given ? -1 : xml_recordings_repeat(path);
+  if (file_repeats >= 0) {
+    own.repeat = file_repeats == 1;
+    own.repeat_given = true;
   }
+  const OpenOutcome outcome = guarded([&] { return xml_route(objects, path, own); });
+  if (!outcome.refused && outcome.status == XN_STATUS_OK) find_live(objects)->set->repeat = own.repeat;
   return outcome;
 }
 

@@ -212,6 +212,7 @@ struct SensorInfo {
   bool registration = false;  // depth is drawn from the image node's viewpoint
   bool from_recording = false;
   bool repeat = false;  // a recording starts again after its last frame
+  char recorded_at[32] = {};  // when the recording began (ISO 8601, UTC), where the file says
 };
 
 // One attached sensor, as rgbdSensorList reports it.
@@ -295,6 +296,13 @@ RGBD_RUNTIME_API RecordingOutcome after_latch(const SensorObjects& objects);
 // What the open is: device identity, the streams' modes and intrinsics, depth range and
 // registration, and for a recording its frame counts. flags are the nodes the open set up.
 RGBD_RUNTIME_API SensorInfo sensor_info(const SensorObjects& objects, const NodeFlags& flags);
+
+// Refuses (rgbd:viewPointUnavailable) a request for depth from the colour camera's view point
+// (adjust_view_point true) or from the depth camera's own (false) that differs from the current
+// one when the depth node cannot change it, as a recording's cannot; fine otherwise, and for a
+// handle without both depth and image nodes, where the request has no effect.
+RGBD_RUNTIME_API CallOutcome check_view_point(const SensorObjects& objects, const NodeFlags& flags,
+                                              bool adjust_view_point);
 
 // The attached sensors, listed in a short-lived context of the library's own: each device's
 // identity, read through its device node, and which streams it offers. No stream is started.
