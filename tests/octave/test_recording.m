@@ -71,7 +71,7 @@
 ## and the sensor's properties go with it; so is its repaired copy.
 %!test
 %! long = folder;
-%! while numel (long) < 260
+%! while numel (long) < 230                # then 230 to 280 characters: room for the name
 %!   long = fullfile (long, repmat ("d", 1, 50));
 %! end
 %! mkdir (long);

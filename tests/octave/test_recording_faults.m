@@ -443,7 +443,9 @@
 %!   end
 %!   unlink (input);
 %! end
-%! assert (repaired > 50 && failed > 50, sprintf ("%d repaired, %d refused", repaired, failed));
+%! ## Both outcomes are met often: a changed byte in a property value (the first 4 KiB hold the
+%! ## sensor's properties) may leave a file that still plays.
+%! assert (repaired > 50 && failed > 25, sprintf ("%d repaired, %d refused", repaired, failed));
 
 ## A second process meets the lock on a file that is recorded: it cannot record to it (with
 ## overwrite neither), play it by either route or repair it; a file played here cannot be

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "recording/openni_file_name.hpp"
 #include "recording/recording_check.hpp"
 
 namespace rgbd {
@@ -25,7 +26,8 @@ CopyVerdict play_every_frame(const char* copy_path, const RecordingFrames& kept)
   xn::Context context;
   if (context.Init() != XN_STATUS_OK) return fault(verdict, "OpenNI cannot start to play it");
   xn::Player player;
-  XnStatus status = context.OpenFileRecording(copy_path, player);
+  const OpenniReadName name(copy_path);  // a path of any length
+  XnStatus status = context.OpenFileRecording(name.c_str(), player);
   if (status != XN_STATUS_OK) {
     context.Release();
     return fault(verdict, std::string("OpenNI's player cannot open the copy: ") + xnGetStatusString(status));
