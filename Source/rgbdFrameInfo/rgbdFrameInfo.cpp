@@ -12,15 +12,21 @@ using namespace rgbd;
 
 namespace {
 
-// The latched frame of one stream (no map is copied).
-host::Value stream_info(const LatchedFrame& frame) {
-  host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new"});
+// The latched frame of one stream (no map is copied); while acquiring, with the stream's lost
+// frames and whether it stalled.
+host::Value stream_info(const LatchedFrame& frame, bool acquiring) {
+  static const char* const fields[] = {"frame_id", "timestamp", "width", "height", "fps", "is_new", "dropped", "stalled"};
+  host::Struct info(fields, acquiring ? 8 : 6);
   info.set("frame_id", host::scalar(frame.frame_id));
   info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
   info.set("width", host::scalar(frame.width));
   info.set("height", host::scalar(frame.height));
   info.set("fps", host::scalar(frame.fps));
   info.set("is_new", host::logical(frame.is_new));
+  if (acquiring) {
+    info.set("dropped", host::scalar(static_cast<double>(frame.dropped)));
+    info.set("stalled", host::logical(frame.stalled));
+  }
   return info.release();
 }
 
@@ -47,7 +53,7 @@ RGBD_PLUGIN(rgbdFrameInfo) {
   for (const auto& stream : streams) {
     if (!handle.context_initialised || !stream.opened) continue;
     const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
-    if (frame.present) info.set(stream.field, stream_info(frame));
+    if (frame.present) info.set(stream.field, stream_info(frame, acquisition.acquiring));
   }
   if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition));
   call.set_output(0, info.release());
