@@ -79,66 +79,140 @@
 %!  ids = ids(4:end, :);
 %!endfunction
 
+## Bounded busy loops, one per core, that keep the machine's cores busy while body () runs.
+%!function loaded (body)
+%!  [~, pids] = system (sprintf (["for i in $(seq %d); do timeout 40 sh -c 'while :; do :; done' " ...
+%!                                ">/dev/null 2>&1 & echo $!; done"], nproc ()));
+%!  unwind_protect
+%!    body ();
+%!  unwind_protect_cleanup
+%!    system (sprintf ("kill %s 2>/dev/null", strjoin (strsplit (strtrim (pids)), " ")));
+%!  end_unwind_protect
+%!endfunction
+
+## Syncs until the sensors stop delivering (a stall_after fault), with `work` seconds of work per
+## loop: the latched IDs of depth, image and IR per handle (a cell of one matrix per handle), and
+## the frame infos of the last set.
+%!function [ids, last] = until_stalled (hs, work, check)
+%!  ids = repmat ({zeros(0, 3)}, 1, numel (hs));
+%!  while rgbdSync (hs{1})
+%!    infos = cellfun (@rgbdFrameInfo, hs);
+%!    for j = 1:numel (hs)
+%!      ids{j}(end + 1, :) = [infos(j).depth.frame_id, infos(j).image.frame_id, infos(j).ir.frame_id];
+%!    end
+%!    if nargin > 2
+%!      check (infos);
+%!    end
+%!    pause (work);
+%!  end
+%!  last = cellfun (@rgbdFrameInfo, hs);
+%!endfunction
+
+## Each stream's lost frames as its frame IDs show them, from the last latch before the start.
+%!function gaps = id_gaps (before, ids)
+%!  steps = diff ([before; ids]);
+%!  gaps = sum ((steps - 1) .* (steps > 0), 1);
+%!endfunction
+
+%!function assert_counts (info, gaps, what)
+%!  counts = [info.depth.dropped, info.image.dropped, info.ir.dropped];
+%!  assert (isequal (counts, gaps), sprintf ("%s: counted %s, ID gaps %s", what, mat2str (counts), mat2str (gaps)));
+%!  assert (info.acquisition.dropped >= max ([counts info.acquisition.overflowed]), what);
+%!endfunction
+
+## One instant per set: depth and IR of a sensor the same frame, colour that frame or the one
+## before, and every sensor's depth taken within half a period of the first's. No stream stalled
+## while the sensors run (up to frame 150; stall_after=240 stops them).
+%!function one_instant (infos)
+%!  for j = 1:numel (infos)
+%!    d = infos(j).depth;
+%!    c = infos(j).image;
+%!    assert (infos(j).ir.frame_id == d.frame_id && any (c.frame_id == d.frame_id - [0 1]), ...
+%!            sprintf ("sensor %d: depth %d, image %d, IR %d", j, d.frame_id, c.frame_id, infos(j).ir.frame_id));
+%!    assert (abs (d.timestamp - infos(1).depth.timestamp) < 0.5 / 30, sprintf ("sensor %d's depth", j));
+%!    if d.frame_id <= 150
+%!      assert (! any ([d.stalled c.stalled infos(j).ir.stalled infos(j).acquisition.stalled]));
+%!    end
+%!  end
+%!endfunction
+
+## Three sensors by three streams, the cores kept busy and the process stopped for 1.5 s (as a
+## debugger or a swapping machine stops it): every lost frame is counted, per stream exactly as
+## the frame IDs show it, and every set is of one instant.
+%!function counts_under_load (all3)
+%!  hs = {rgbdOpen(all3, 0), rgbdOpen(all3, 1), open_running(all3, 2)};
+%!  before = cellfun (@(h) latched_ids (h), hs, "UniformOutput", false);
+%!  rgbdStart (hs{1}, struct ("buffer", 300));
+%!  system (sprintf ("(sleep 1; kill -STOP %d; sleep 1.5; kill -CONT %d) >/dev/null 2>&1 &", getpid (), getpid ()));
+%!  [ids, last] = until_stalled (hs, 0.04, @one_instant);
+%!  for j = 1:3
+%!    assert_counts (last(j), id_gaps (before{j}, ids{j}), sprintf ("sensor %d", j));
+%!  end
+%!  assert (last(1).depth.dropped >= 30);                      # the stop's frames, at least
+%!  cellfun (@rgbdClose, hs);
+%!endfunction
+
+%!test
+%! loaded (@() paced (@() counts_under_load (all3), "stall_after=240", 3));
+
+## The first set is the first frame after the last latch, with a buffer of 300 on a busy machine.
+%!function first_set (all3)
+%!  h = open_running (all3);
+%!  before = latched_ids (h);
+%!  state = rgbdStart (h, struct ("buffer", 300));
+%!  assert (state.capacity, 300);
+%!  assert (rgbdSync (h));
+%!  info = rgbdFrameInfo (h);
+%!  assert (info.depth.frame_id, before(1) + 1);
+%!  assert ([info.depth.dropped info.image.dropped info.ir.dropped], [0 0 0]);
+%!  rgbdClose (h);
+%!endfunction
+
+%!test
+%! loaded (@() paced (@() first_set (all3)));
+
 %!function every_frame (all3)
 %!  h = open_running (all3);
 %!  state = rgbdStart (h, struct ("buffer", 150));
-%!  assert ([state.capacity state.dropped], [150 0]);
+%!  assert ([state.capacity state.dropped state.overflowed], [150 0 0]);
 %!  ids = slow_loop (h, 0.06, 4);
 %!  info = rgbdFrameInfo (h);
 %!  rgbdClose (h);
 %!  assert (rows (ids) > 40);
 %!  assert (diff (ids), ones (rows (ids) - 1, 3));             # every frame, every stream
-%!  assert (info.acquisition.dropped, 0);
+%!  assert ([info.acquisition.dropped info.depth.dropped info.image.dropped info.ir.dropped], [0 0 0 0]);
 %!  assert (info.acquisition.buffered > 10);                  # the loop is behind, nothing lost
+%!  assert (! any ([info.depth.stalled info.image.stalled info.ir.stalled info.acquisition.stalled]));
 %!endfunction
 
 ## A 60 ms loop for 4 s after rgbdStart with a buffer of 150 sets gets every frame of each stream.
 %!test
-%! try
-%!   paced (@() every_frame (all3));
-%! catch err
-%!   # The thread runs at normal priority: on a loaded machine (a package build) it can miss a
-%!   # frame that the IDs then show. One run more tells such a miss from a thread that misses.
-%!   printf ("      every_frame, first run: %s; once more\n", strtok (err.message, "\n"));
-%!   paced (@() every_frame (all3));
-%! end
+%! paced (@() every_frame (all3));
 
 %!function drops_counted (all3, overflow)
 %!  h = open_running (all3);
+%!  before = latched_ids (h);
 %!  rgbdStart (h, struct ("buffer", 10, "overflow", overflow));
-%!  ids = slow_loop (h, 0.06, 2);                             # falls behind by more than 10 sets
-%!  while rgbdFrameInfo (h).acquisition.buffered > 0          # then catches up
-%!    rgbdSync (h);
-%!    ids(end + 1, :) = latched_ids (h);
-%!  end
-%!  rgbdSync (h);
-%!  ids(end + 1, :) = latched_ids (h);
-%!  info = rgbdFrameInfo (h);
+%!  [ids, last] = until_stalled ({h}, 0.06);                  # falls behind by more than 10 sets
 %!  rgbdClose (h);
-%!  gaps = diff (ids) - 1;
-%!  assert (all (gaps(:) >= 0));
-%!  # Depth and IR share the sensor's clock; colour, half a period off, may pair with either
-%!  # neighbour of a set, so that its count of lost frames can be one off at an end.
-%!  assert (isequal (sum (gaps(:, [1 3])), repmat (info.acquisition.dropped, 1, 2)), overflow);
-%!  assert (abs (sum (gaps(:, 2)) - info.acquisition.dropped) <= 1, overflow);
-%!  assert (info.acquisition.dropped > 10, overflow);
+%!  assert_counts (last, id_gaps (before, ids{1}), overflow);
+%!  assert (last.acquisition.overflowed > 10, overflow);
+%!  # The last ten sets: the sensor's last ten frames when the newest are kept; when the oldest
+%!  # are, sets taken one by one as the loop made room, some frames apart. (A frame that the
+%!  # thread missed on the busy machine widens either span by one.)
+%!  span = ids{1}(end, 1) - ids{1}(end - 9, 1);
 %!  if strcmp (overflow, "keep_oldest")
-%!    assert (sum (gaps(1:9, 1)), 0);                         # the first ten sets were kept
+%!    assert (span >= 14, sprintf ("%s: the last ten sets span %d frames", overflow, span));
+%!  else
+%!    assert (span <= 11, sprintf ("%s: the last ten sets span %d frames", overflow, span));
 %!  end
 %!endfunction
 
-## With a buffer of 10 sets the loop falls behind: the drops are counted exactly (the frame IDs
-## show the same gaps) under both policies.
+## With a buffer of 10 sets the loop falls behind, on a busy machine: the drops are counted
+## exactly (the frame IDs show the same gaps) under both policies.
 %!test
 %! for overflow = {"keep_oldest", "keep_newest"}
-%!   try
-%!     paced (@() drops_counted (all3, overflow{1}));
-%!   catch err
-%!     # A frame the thread missed on a loaded machine shows as a gap beside the drops counted;
-%!     # one run more tells such a miss from a count that is wrong.
-%!     printf ("      drops_counted (%s), first run: %s; once more\n", overflow{1}, strtok (err.message, "\n"));
-%!     paced (@() drops_counted (all3, overflow{1}));
-%!   end
+%!   loaded (@() paced (@() drops_counted (all3, overflow{1}), "stall_after=120"));
 %! end
 
 ## A recording's frame IDs and timestamps, with the depth maps of its first n frames.

@@ -9,7 +9,12 @@
 // slot. Nodes that raise no events are polled without a pause while they have frames. A recording's
 // player reads the file inside the update itself, so a playback set is updated with the lock held
 // for as long as the player paces the frame (a frame period at most).
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -463,7 +468,17 @@ class Acquisition {
     }
   }
 
+  // The thread only waits and copies: where the process may, it runs before ordinary work
+  // (round-robin real-time, the lowest priority), else at a raised nice value, else as it is.
+  static void raise_priority() {
+    sched_param param = {};
+    param.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
+  }
+
   void run() {
+    raise_priority();
     try {
       loop();
     } catch (const std::exception& e) {
