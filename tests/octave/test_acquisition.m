@@ -355,6 +355,141 @@
 %!test
 %! paced (@stalled, "stall_after=3");
 
+%!function image_stalls (all3)
+%!  h = open_running (all3);
+%!  before = latched_ids (h);
+%!  rgbdStart (h);
+%!  ids = zeros (0, 3);
+%!  t0 = tic ();
+%!  while toc (t0) < 4
+%!    assert (rgbdSync (h));
+%!    ids(end + 1, :) = latched_ids (h);
+%!  end
+%!  info = rgbdFrameInfo (h);
+%!  assert (ids(end, [1 3]) - before([1 3]) > 90);            # depth and IR went on
+%!  assert (ids(end, 2), 8);                                  # the image's last frame
+%!  assert ([info.image.is_new info.image.stalled info.acquisition.stalled], [false true true]);
+%!  assert ([info.depth.is_new info.depth.stalled info.ir.stalled], [true false false]);
+%!  assert_counts (info, id_gaps (before, ids), "image stalled");
+%!  rgbdClose (h);
+%!endfunction
+
+## A stalled image stream (its 8th frame is its last) does not stop the others: after the usual
+## timeout the sets carry depth and IR without it, and rgbdFrameInfo says which stream stalled.
+%!test
+%! loaded (@() paced (@() image_stalls (all3), "stall_after=8:image"));
+
+## A slow reader of a paced recording: keeping the oldest sets, the player waits for the room
+## each latch makes and the reader gets every frame; keeping the newest, it loses frames, each
+## counted as the IDs show.
+%!test
+%! file = regexprep (rgbd_test_path ("recording"), "xml$", "oni");
+%! for overflow = {"keep_oldest", "keep_newest"}
+%!   p = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 1));
+%!   before = latched_ids (p);
+%!   rgbdStart (p, struct ("buffer", 4, "overflow", overflow{1}));
+%!   [ids, last] = until_stalled ({p}, 0.06);
+%!   rgbdClose (p);
+%!   assert_counts (last, id_gaps (before, ids{1}), overflow{1});
+%!   if strcmp (overflow{1}, "keep_oldest")
+%!     assert (ids{1}(:, 1)', 1:30);
+%!   else
+%!     assert (last.acquisition.overflowed > 5 && ids{1}(end, 1) == 30);
+%!   end
+%! end
+
+## rgbdStop of a repeating recording whose buffer is full (the player waiting for room) returns
+## at once.
+%!test
+%! p = rgbdOpen (regexprep (rgbd_test_path ("recording"), "xml$", "oni"), struct ("playback_speed", 0));
+%! rgbdStart (p, struct ("buffer", 3));
+%! pause (0.3);
+%! assert (rgbdFrameInfo (p).acquisition.buffered, 3);
+%! t0 = tic ();
+%! rgbdStop (p);
+%! assert (toc (t0) < 0.5);
+%! rgbdClose (p);
+
+## The default buffer holds two seconds of the slowest stream: depth at 60 frames per second and
+## colour at 30 make 60 sets.
+%!test
+%! rgbd_test_sensors (1);
+%! h = rgbdOpen (struct ("depth_node", struct ("width", 320, "height", 240, "fps", 60), "image_node", struct ()));
+%! state = rgbdStart (h);
+%! assert (state.capacity, 60);
+%! rgbdClose (h);
+
+%!function flush_and_newest (all3)
+%!  h = open_running (all3);
+%!  assert (error_of (@() rgbdSync (h, struct ("newest", true))), "rgbd:notAcquiring");
+%!  lastwarn ("");
+%!  evalc ("n = rgbdFlush (h);");
+%!  [~, id] = lastwarn ();
+%!  assert ({n, id}, {0, "rgbd:notAcquiring"});
+%!  before = latched_ids (h);
+%!  rgbdStart (h, struct ("buffer", 60));
+%!  pause (0.5);
+%!  # The newest set, as a copy: the buffer and its counts stay as they are.
+%!  state = rgbdFrameInfo (h).acquisition;
+%!  assert (rgbdSync (h, struct ("newest", true)));
+%!  newest = latched_ids (h);
+%!  after = rgbdFrameInfo (h).acquisition;
+%!  assert (newest(1) >= before(1) + state.buffered);
+%!  assert (after.buffered >= state.buffered && after.dropped == state.dropped);
+%!  assert (rgbdSync (h));
+%!  assert (latched_ids (h)(1), before(1) + 1);               # the oldest unread set still
+%!  assert (error_of (@() rgbdSync (h, struct ("newest", true, "wait", "all"))), "rgbd:invalidOptions");
+%!  # A flush discards the unread sets: the next set was taken after it.
+%!  pause (0.3);
+%!  assert (rgbdSync (h, struct ("newest", true)));
+%!  newest = latched_ids (h);
+%!  buffered = rgbdFrameInfo (h).acquisition.buffered;
+%!  n = rgbdFlush (h);
+%!  assert (n >= buffered && rgbdFrameInfo (h).acquisition.buffered == 0);
+%!  assert (rgbdSync (h));
+%!  info = rgbdFrameInfo (h);
+%!  assert (info.depth.frame_id > newest(1));
+%!  assert (info.depth.dropped, info.depth.frame_id - before(1) - 2);   # two sets latched before it
+%!  rgbdClose (h);
+%!endfunction
+
+## rgbdFlush discards the buffered sets and says how many; rgbdSync's newest latches a copy of
+## the newest set and takes none from the buffer. Both need background acquisition.
+%!test
+%! paced (@() flush_and_newest (all3));
+
+## The examples of the help texts and of the README do what their text says.
+%!function run_example (code)
+%!  evalc (code);
+%!endfunction
+
+%!function code = help_example (name)
+%!  text = strsplit (fileread (which ([name ".m"])), "\n");
+%!  first = find (strncmp (text, "%   Example", 11), 1) + 1;
+%!  last = find (strncmp (text, "%   See also", 12), 1) - 1;
+%!  code = strjoin (regexprep (text(first:last), '^%\s{0,7}', ''), "\n");
+%!endfunction
+
+%!function readme_example ()
+%!  file = fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "README.md");
+%!  if ! exist (file, "file")
+%!    printf ("      skipped the README's example: no README.md beside the tests (an installed package)\n");
+%!    return;
+%!  end
+%!  readme = fileread (file);
+%!  section = regexp (readme, '## Every frame, in the background(.*?)\n## ', "tokens", "once"){1};
+%!  lines = strsplit (section, "\n");
+%!  code = strjoin (regexprep (lines(strncmp (lines, "    ", 4)), '^    ', ''), "\n");
+%!  code = strrep (code, "rgbdStop(h);", "every_frame = info.acquisition.dropped == 0; rgbdStop(h);");
+%!  evalc (code);
+%!  assert (every_frame);                                     # as the text says: every frame
+%!endfunction
+
+%!test
+%! paced (@() run_example (help_example ("rgbdStart")));
+%! paced (@() run_example (help_example ("rgbdFlush")));
+%! paced (@readme_example);
+
 %!function host_calls_while_acquiring (all3)
 %!  h = rgbdOpen (all3);
 %!  rgbdSync (h, struct ("wait", "all"));
@@ -389,7 +524,14 @@
 %! for k = 1:numel (bad)
 %!   assert ({k, error_of(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
 %! end
-%! assert (error_of (@() rgbdStart (h, struct ("buffer", 1e8))), "rgbd:outOfMemory");
+%! for buffer = [1e8, 2^31, 2^62]
+%!   try
+%!     rgbdStart (h, struct ("buffer", buffer));
+%!     error ("rgbd:test", "a buffer of %g sets started", buffer);
+%!   catch err
+%!     assert ({err.identifier, isempty(regexp (err.message, '\d+ bytes|more bytes', "once"))}, {"rgbd:outOfMemory", false});
+%!   end
+%! end
 %! assert (rgbdFrameInfo (h).acquisition, []);
 %! state = rgbdStart (h, struct ("buffer", 1, "overflow", "keep_newest"));
 %! assert ([state.capacity, state.bytes > 3 * 640 * 480 * 2], [1 1]);

@@ -44,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWaitTimeout = std::chrono::seconds(2);
 // How often the thread looks for new data when no new-data event woke it.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// A latch from the ring waits this much longer than the timeout after which the thread goes on
+// without a stalled stream, so that the first set without it comes within that latch's wait.
+constexpr auto kStallMargin = std::chrono::milliseconds(100);
 // Events that have not come for this long are not waited for any more: the nodes are polled.
 constexpr auto kEventSilence = std::chrono::milliseconds(250);
 
@@ -645,7 +648,7 @@ LatchOutcome latch_from_ring(OpenRecord* record, const LatchRequest& request) {
   if (request.newest) return latch_newest(acquisition);
 
   set->waited_on = true;
-  const FrameRing::PopResult result = acquisition.ring_.pop(kWaitTimeout);
+  const FrameRing::PopResult result = acquisition.ring_.pop(kWaitTimeout + kStallMargin);
   if (result != FrameRing::PopResult::kLatched) {
     mark_all_old(*set);
     end_if_failed(set, outcome.call);
