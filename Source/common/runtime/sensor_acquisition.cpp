@@ -190,7 +190,9 @@ class Acquisition {
     for (Stream& stream : streams_) stream.new_frame_ns.store(now_ns());
     {
       std::lock_guard<std::mutex> guard(signal_mutex_);
-      last_event_ = Clock::now();  // the events are waited for from here, not from the allocation
+      // Until a first event comes the nodes are polled: a sensor without events is never waited
+      // for, and one with them gives its first set (the frames made since the last latch) at once.
+      last_event_ = Clock::now() - kEventSilence;
     }
     thread_ = std::thread([this] { run(); });
   }
@@ -328,7 +330,7 @@ class Acquisition {
 
   // Waits until every stream has had a new-data event, for the poll interval (to see stalled
   // streams) or for the stop; false on the stop. While no events come, it does not wait: the
-  // nodes are polled. Right after the start the events count as flowing.
+  // nodes are polled.
   bool wait_for_data(bool& events) {
     std::unique_lock<std::mutex> guard(signal_mutex_);
     events = Clock::now() - last_event_ < kEventSilence;
