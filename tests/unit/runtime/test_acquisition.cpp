@@ -258,6 +258,32 @@ TEST(Acquisition, TheHostWorksOnTheSetWhileTheThreadAcquires) {
   runtime::close(first.objects, first.flags, true);
 }
 
+// The state and the per-stream counts read by the host while the acquisition thread takes sets
+// into a full ring (most of them then lost and counted): the counts only grow, and
+// ThreadSanitizer sees every read against the thread's writes.
+TEST(Acquisition, TheStateIsReadWhileTheThreadCounts) {
+  Open open = open_sensor(0);
+  rgbd::AcquisitionSettings settings = buffer_of(2);
+  settings.keep_newest = true;  // the unpaced sensor is then never waited for: sets are lost
+  ASSERT_TRUE(runtime::start_acquisition(open.objects, settings, nullptr).ok);
+  std::int64_t last_dropped = 0, last_stream = 0;
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  for (int k = 0; k < 2000 || (last_dropped == 0 && std::chrono::steady_clock::now() < until); ++k) {
+    if (k % 200 == 0) ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+    rgbd::AcquisitionStatus status;
+    ASSERT_TRUE(runtime::acquisition_status(open.objects, &status).ok);
+    ASSERT_GE(status.dropped, last_dropped);
+    ASSERT_GE(status.dropped, status.overflowed);
+    ASSERT_FALSE(status.stalled);
+    last_dropped = status.dropped;
+    const LatchedFrame depth = runtime::latched_frame(open.objects, rgbd::kDepthStream);
+    ASSERT_GE(depth.dropped, last_stream);
+    last_stream = depth.dropped;
+  }
+  EXPECT_GT(last_dropped, 0);
+  runtime::close(open.objects, open.flags, true);
+}
+
 // Closing a handle of an acquiring set joins the thread first; start/stop cycles leave no thread.
 TEST(Acquisition, CloseAndStopLeaveNoThread) {
   Open warm = open_sensor(0);  // OpenNI's own threads of a context exist from here
