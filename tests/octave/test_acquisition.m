@@ -284,6 +284,32 @@
 %! cleanup = onCleanup (@() unlink (file));
 %! paced (@() background_recording (all3, file));
 
+%!function recording_across_start (all3, file)
+%!  h = open_running (all3);
+%!  rgbdRecord (h, file);
+%!  for k = 1:5
+%!    rgbdSync (h, struct ("wait", "all"));
+%!  end
+%!  state = rgbdStart (h, struct ("buffer", 300));
+%!  for k = 1:30
+%!    assert (rgbdSync (h));
+%!  end
+%!  rgbdRecord (h);
+%!  rgbdClose (h);
+%!  # The file numbers its frames anew; a frame missing from it shows as a longer step between
+%!  # two timestamps.
+%!  [ids, t] = played (file, 0);
+%!  assert (rows (ids) >= 35, sprintf ("%d frames recorded", rows (ids)));
+%!  assert (max (diff (t)) < 1.5 / 30, sprintf ("a step of %.0f ms in the recording", 1e3 * max (diff (t))));
+%!endfunction
+
+## A recording that runs across rgbdStart (a buffer of 300 sets) holds every frame, before and
+## after it, on a busy machine.
+%!test
+%! file = [tempname() ".oni"];
+%! cleanup = onCleanup (@() unlink (file));
+%! loaded (@() paced (@() recording_across_start (all3, file)));
+
 %!function two_sensors ()
 %!  h0 = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 0);
 %!  h1 = open_running (struct ("depth_node", struct ()), 1);
@@ -467,7 +493,8 @@
 %!  text = strsplit (fileread (which ([name ".m"])), "\n");
 %!  first = find (strncmp (text, "%   Example", 11), 1) + 1;
 %!  last = find (strncmp (text, "%   See also", 12), 1) - 1;
-%!  code = strjoin (regexprep (text(first:last), '^%\s{0,7}', ''), "\n");
+%!  code = text(first:last);
+%!  code = strjoin (regexprep (code(strncmp (code, "%       ", 8)), '^%       ', ''), "\n");   # not the prose
 %!endfunction
 
 %!function readme_example ()

@@ -218,6 +218,7 @@ class Acquisition {
 
   bool register_callbacks() {
     signalled_.assign(streams_.size(), false);
+    fresh_.assign(streams_.size(), false);
     for (Stream& stream : streams_) {
       XnCallbackHandle callback = nullptr;
       const bool registered =
@@ -356,12 +357,18 @@ class Acquisition {
 
   // A set is due when every stream has a new frame, or the streams without one have stalled (the
   // others then go on without them). The set's lock is held.
+  // A stream found without a new frame loses its event: it came for a frame an update took
+  // already, and would otherwise wake the thread at once again and again.
   bool set_is_due() {
     bool any = false, all = true;
     for (std::size_t i = 0; i < streams_.size(); ++i) {
-      const bool fresh = xnIsNewDataAvailable(streams_[i].id.node, nullptr) != FALSE;
-      any = any || fresh;
-      if (!fresh && !stalled(i)) all = false;
+      fresh_[i] = xnIsNewDataAvailable(streams_[i].id.node, nullptr) != FALSE;
+      any = any || fresh_[i];
+      if (!fresh_[i] && !stalled(i)) all = false;
+    }
+    std::lock_guard<std::mutex> guard(signal_mutex_);  // not held in OpenNI's calls
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (!fresh_[i]) signalled_[i] = false;
     }
     return any && all;
   }
@@ -399,6 +406,7 @@ class Acquisition {
     XnStatus status = xnWaitNoneUpdateAll(context);
     const Clock::time_point until = Clock::now() + std::chrono::microseconds(2 * streams_.front().period_us);
     while (status == XN_STATUS_OK && !one_instant() && Clock::now() < until) {
+      recording::after_update(set_->context);  // a recording takes every update's frames
       lock.unlock();
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       lock.lock();
@@ -497,6 +505,7 @@ class Acquisition {
   std::mutex signal_mutex_;
   std::condition_variable signal_;
   std::vector<bool> signalled_;  // by stream: a new-data event since the last update
+  std::vector<bool> fresh_;      // by stream: a new frame there at the last look (the thread's own)
   Clock::time_point last_event_ = Clock::now();
   bool stopping_ = false;
   std::mutex error_mutex_;

@@ -266,16 +266,21 @@ TEST(Acquisition, TheStateIsReadWhileTheThreadCounts) {
   rgbd::AcquisitionSettings settings = buffer_of(2);
   settings.keep_newest = true;  // the unpaced sensor is then never waited for: sets are lost
   ASSERT_TRUE(runtime::start_acquisition(open.objects, settings, nullptr).ok);
+  // The reads of the state alone, for a while: nothing else that the host does orders them
+  // after the thread's writes.
   std::int64_t last_dropped = 0, last_stream = 0;
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  for (int k = 0; k < 2000 || (last_dropped == 0 && std::chrono::steady_clock::now() < until); ++k) {
-    if (k % 200 == 0) ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
-    rgbd::AcquisitionStatus status;
-    ASSERT_TRUE(runtime::acquisition_status(open.objects, &status).ok);
-    ASSERT_GE(status.dropped, last_dropped);
-    ASSERT_GE(status.dropped, status.overflowed);
-    ASSERT_FALSE(status.stalled);
-    last_dropped = status.dropped;
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < 20 || (last_dropped == 0 && std::chrono::steady_clock::now() - start < 20s); ++round) {
+    ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+    const auto until = std::chrono::steady_clock::now() + 10ms;
+    while (std::chrono::steady_clock::now() < until) {
+      rgbd::AcquisitionStatus status;
+      ASSERT_TRUE(runtime::acquisition_status(open.objects, &status).ok);
+      ASSERT_GE(status.dropped, last_dropped);
+      ASSERT_GE(status.dropped, status.overflowed);
+      ASSERT_FALSE(status.stalled);
+      last_dropped = status.dropped;
+    }
     const LatchedFrame depth = runtime::latched_frame(open.objects, rgbd::kDepthStream);
     ASSERT_GE(depth.dropped, last_stream);
     last_stream = depth.dropped;
