@@ -23,6 +23,7 @@
 %   rgbdSensorInfo         - Identity, modes and intrinsics of an open sensor.
 %   rgbdStart              - Acquire every frame in the background.
 %   rgbdStop               - Stop background acquisition.
+%   rgbdFlush              - Discard the buffered frame sets not yet latched.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).

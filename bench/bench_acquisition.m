@@ -1,7 +1,8 @@
 % Benchmark of background acquisition (rgbdStart): the host's cost of rgbdSync + rgbdColor from the
 % buffer against the same calls without acquisition, the host's time per frame set, how long a
 % property read waits for the thread's update, and the frames a 60 ms loop captures per second on
-% the paced sensor against the sensor's rate.
+% the paced sensor against the sensor's rate; the rate of buffered sets from a sensor that raises no
+% new-data events against direct syncs, and rgbdStart's time against the buffer's size.
 
 % SPDX-License-Identifier: BSD-3-Clause
 function bench_acquisition (~)
@@ -66,6 +67,41 @@ function bench_acquisition (~)
   captured = (latched + info.acquisition.buffered + info.acquisition.dropped) / elapsed;
   fprintf ('  %-44s %6.1f frames/s  %4d frames skipped  %5.2fx  (latched %.1f/s, dropped %d)\n', ...
            'rgbdStart, buffer 150', captured, gaps, captured / 30, rate, info.acquisition.dropped);
+  rgbdClose (h);
+
+  % A sensor without new-data events (the simulated sensor unpaced makes a frame per update): the
+  % thread polls it at once, so that the buffered sets come at the rate of direct syncs.
+  setenv ('RGBD_SIM_PACING', 'fast');
+  h = rgbdOpen (setfield (config, 'ir_node', struct ()));
+  n = 300;
+  direct = n / rgbd_best_time (@() sync_and_copy (h, n, struct ('wait', 'all')), 3);
+  buffered = 0;
+  for run = 1:3
+    rgbdStart (h, struct ('buffer', 30));
+    rgbdSync (h);
+    buffered = max (buffered, n / rgbd_best_time (@() sync_and_copy (h, n, struct ('wait', 'all')), 1));
+    rgbdStop (h);
+  end
+  rgbdClose (h);
+  fprintf ('frame sets per second, rgbdSync + rgbdColor, unpaced sensor without events, depth + colour + IR 640x480 (ratio: against direct syncs; goal >= 0.8)\n');
+  fprintf ('  %-44s %8.0f sets/s  %5.2fx\n', 'direct (wait ''all'')', direct, 1);
+  fprintf ('  %-44s %8.0f sets/s  %5.2fx\n', 'from the buffer', buffered, buffered / direct);
+
+  % rgbdStart's own time: the buffer is reserved, not filled, so it costs no frame at any size.
+  setenv ('RGBD_SIM_PACING', 'paced');
+  h = rgbdOpen (setfield (config, 'ir_node', struct ()));
+  rgbdSync (h, struct ('wait', 'all'));
+  fprintf ('rgbdStart time, paced 30 fps, depth + colour + IR 640x480 (ratio: against a frame period, 33.3 ms; goal < 1 at 300 sets)\n');
+  for sets = [5 60 300]
+    best = Inf;
+    for run = 1:5
+      start = tic ();
+      rgbdStart (h, struct ('buffer', sets));
+      best = min (best, toc (start));
+      rgbdStop (h);
+    end
+    fprintf ('  %-44s %8.3f ms  %5.3fx\n', sprintf ('buffer of %d sets', sets), 1e3 * best, best * 30);
+  end
   rgbdClose (h);
 end
 

@@ -22,14 +22,27 @@
 %                   'any')) returned), and after rgbdStart or rgbdStop until
 %                   the next sync
 %
+%   While the set acquires in the background (rgbdStart), each stream's struct
+%   has two fields more:
+%       dropped     the frames of this stream that the sensor made after the
+%                   last rgbdSync before rgbdStart and that no set carries,
+%                   whatever the cause (a full buffer, the thread late, the
+%                   process stopped, rgbdFlush): always the gaps in the
+%                   stream's frame IDs (a recording's too), once a later set
+%                   is latched
+%       stalled     true when the thread got no new frame of this stream for
+%                   2 s (OpenNI's wait timeout); the sets then go on without it
+%
 %   info.acquisition is [] when the set does not acquire in the background;
-%   while it does (rgbdStart), a struct with the fields:
+%   while it does, a struct with the fields:
 %       buffered    frame sets in the buffer that rgbdSync has not latched yet
-%       dropped     frame sets lost to a full buffer since rgbdStart (the frame
-%                   IDs show the same gaps)
+%       dropped     frame sets lost since rgbdStart: never fewer than any
+%                   stream's dropped, nor than overflowed
+%       overflowed  frame sets lost to a full buffer
 %       capacity    frame sets the buffer holds
 %       bytes       memory the buffer takes
-%       stalled     true when no frame set came for 2 s (OpenNI's wait timeout)
+%       stalled     true when a stream of the set stalled (the streams' own
+%                   stalled say which)
 %
 %   Depth and colour latched by one rgbdSync come from the same instant when the
 %   sensor was opened with frame_sync set (see rgbdOpen): their frame_id and

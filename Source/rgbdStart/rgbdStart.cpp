@@ -28,10 +28,12 @@ AcquisitionSettings read_settings(const host::Arg& options) {
   require_options(kFunction, options, {"buffer", "overflow", "adjust_view_point"});
   if (options.field("buffer")) {
     const double buffer = option_number(kFunction, options, "buffer", 0);
-    if (!(buffer >= 1) || buffer != std::floor(buffer) || buffer > 1e9) {
+    if (!(buffer >= 1) || buffer != std::floor(buffer) || std::isinf(buffer)) {
       invalid_options("field buffer must be a whole number of frame sets, 1 or more");
     }
-    settings.buffer = static_cast<std::int64_t>(buffer);
+    // Any whole number is a buffer size; one beyond the memory there is is refused by the start,
+    // with the bytes it would take.
+    settings.buffer = buffer < 4e18 ? static_cast<std::int64_t>(buffer) : std::int64_t(4e18);
   }
   if (const host::Arg overflow = options.field("overflow")) {
     std::string text;

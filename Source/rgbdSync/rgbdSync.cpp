@@ -5,6 +5,7 @@
 //   rgbdSync(handle)
 //   rgbdSync(handle, options)        options.adjust_view_point: 1 aligns, 0 un-aligns
 //                                    options.wait: 'both' (default), 'all' or 'any'
+//                                    options.newest: while acquiring, a copy of the newest set
 //   latched = rgbdSync(...)          true when a frame of some stream changed
 #include <new>
 #include <string>
@@ -20,12 +21,14 @@ struct SyncOptions {
   bool view_point_given = false;
   bool adjust_view_point = false;
   WaitMode wait = kWaitBoth;
+  bool newest = false;
 };
 
 [[noreturn]] void invalid_options(const std::string& why) {
   throw Error("rgbd:invalidOptions",
               "the options must be a struct with the field adjust_view_point (a real numeric or logical scalar), "
-              "the field wait ('both', 'all' or 'any'), or both (" + why + "); see its help text.");
+              "the field wait ('both', 'all' or 'any'), or both, or the field newest alone (" + why +
+                  "); see its help text.");
 }
 
 // The options' adjust_view_point flag: set when not 0, NaN included.
@@ -50,8 +53,16 @@ SyncOptions read_options(const host::Arg& options) {
   if (options.empty()) invalid_options("got an empty struct array");
   const host::Arg flag = options.field("adjust_view_point");
   const host::Arg wait = options.field("wait");
-  if (!flag && !wait) invalid_options("neither field is there");
+  const host::Arg newest = options.field("newest");
   SyncOptions result;
+  if (newest) {
+    // The newest set is copied as it is: no wait and no view point go with it.
+    if (wait || flag) invalid_options("newest goes with no other field");
+    if (!newest.is_real_scalar()) invalid_options("newest is not a logical scalar");
+    result.newest = newest.scalar() != 0.0;
+    return result;
+  }
+  if (!flag && !wait) invalid_options("none of the fields is there");
   if (flag) {
     result.view_point_given = true;
     result.adjust_view_point = read_adjust_view_point(flag);
@@ -79,6 +90,7 @@ RGBD_PLUGIN(rgbdSync) {
   request.adjust_view_point = options.adjust_view_point;
   request.context_initialised = handle.context_initialised;
   request.nodes = handle.nodes;
+  request.newest = options.newest;
   const LatchOutcome outcome = runtime::latch(handle.objects, request);
   if (!outcome.call.ok) throw Error(outcome.call.error_id, outcome.call.message);
   const bool latched = outcome.latched;

@@ -14,7 +14,7 @@
 %
 %   options is a struct with the field adjust_view_point, the field wait, or
 %   both (other fields are ignored; a missing field keeps what a call without
-%   options does for it).
+%   options does for it); or with the field newest alone (see below).
 %
 %   adjust_view_point (a real numeric or logical scalar; set when not 0, NaN
 %   counting as set): set, the depth map is made to follow the colour camera's
@@ -67,6 +67,13 @@
 %   the acquisition thread is raised here (rgbd:acquisitionFailed), and
 %   acquisition then ends.
 %
+%   newest (a logical scalar; true), only while acquiring and with no other
+%   field: latches a copy of the newest set in the buffer, for a live view,
+%   without taking any set from it: the next rgbdSync without it still
+%   latches the oldest unread set, and no count changes. It returns false
+%   (and latches nothing new) when the buffer holds no set. Without
+%   background acquisition it raises rgbd:notAcquiring.
+%
 %   Errors:
 %       rgbd:notEnoughInputs, rgbd:tooManyInputs, rgbd:tooManyOutputs
 %           wrong number of arguments
@@ -81,6 +88,7 @@
 %                             the depth node cannot change to (a recording
 %                             plays depth as it was recorded); nothing is
 %                             latched and the sensor stays usable
+%       rgbd:notAcquiring     newest without background acquisition
 %       rgbd:acquisitionFailed  the background acquisition failed (and ended)
 %
 %   Example:

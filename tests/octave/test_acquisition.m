@@ -79,66 +79,140 @@
 %!  ids = ids(4:end, :);
 %!endfunction
 
+## Bounded busy loops, one per core, that keep the machine's cores busy while body () runs.
+%!function loaded (body)
+%!  [~, pids] = system (sprintf (["for i in $(seq %d); do timeout 40 sh -c 'while :; do :; done' " ...
+%!                                ">/dev/null 2>&1 & echo $!; done"], nproc ()));
+%!  unwind_protect
+%!    body ();
+%!  unwind_protect_cleanup
+%!    system (sprintf ("kill %s 2>/dev/null", strjoin (strsplit (strtrim (pids)), " ")));
+%!  end_unwind_protect
+%!endfunction
+
+## Syncs until the sensors stop delivering (a stall_after fault), with `work` seconds of work per
+## loop: the latched IDs of depth, image and IR per handle (a cell of one matrix per handle), and
+## the frame infos of the last set.
+%!function [ids, last] = until_stalled (hs, work, check)
+%!  ids = repmat ({zeros(0, 3)}, 1, numel (hs));
+%!  while rgbdSync (hs{1})
+%!    infos = cellfun (@rgbdFrameInfo, hs);
+%!    for j = 1:numel (hs)
+%!      ids{j}(end + 1, :) = [infos(j).depth.frame_id, infos(j).image.frame_id, infos(j).ir.frame_id];
+%!    end
+%!    if nargin > 2
+%!      check (infos);
+%!    end
+%!    pause (work);
+%!  end
+%!  last = cellfun (@rgbdFrameInfo, hs);
+%!endfunction
+
+## Each stream's lost frames as its frame IDs show them, from the last latch before the start.
+%!function gaps = id_gaps (before, ids)
+%!  steps = diff ([before; ids]);
+%!  gaps = sum ((steps - 1) .* (steps > 0), 1);
+%!endfunction
+
+%!function assert_counts (info, gaps, what)
+%!  counts = [info.depth.dropped, info.image.dropped, info.ir.dropped];
+%!  assert (isequal (counts, gaps), sprintf ("%s: counted %s, ID gaps %s", what, mat2str (counts), mat2str (gaps)));
+%!  assert (info.acquisition.dropped >= max ([counts info.acquisition.overflowed]), what);
+%!endfunction
+
+## One instant per set: depth and IR of a sensor the same frame, colour that frame or the one
+## before, and every sensor's depth taken within half a period of the first's. No stream stalled
+## while the sensors run (up to frame 150; stall_after=240 stops them).
+%!function one_instant (infos)
+%!  for j = 1:numel (infos)
+%!    d = infos(j).depth;
+%!    c = infos(j).image;
+%!    assert (infos(j).ir.frame_id == d.frame_id && any (c.frame_id == d.frame_id - [0 1]), ...
+%!            sprintf ("sensor %d: depth %d, image %d, IR %d", j, d.frame_id, c.frame_id, infos(j).ir.frame_id));
+%!    assert (abs (d.timestamp - infos(1).depth.timestamp) < 0.5 / 30, sprintf ("sensor %d's depth", j));
+%!    if d.frame_id <= 150
+%!      assert (! any ([d.stalled c.stalled infos(j).ir.stalled infos(j).acquisition.stalled]));
+%!    end
+%!  end
+%!endfunction
+
+## Three sensors by three streams, the cores kept busy and the process stopped for 1.5 s (as a
+## debugger or a swapping machine stops it): every lost frame is counted, per stream exactly as
+## the frame IDs show it, and every set is of one instant.
+%!function counts_under_load (all3)
+%!  hs = {rgbdOpen(all3, 0), rgbdOpen(all3, 1), open_running(all3, 2)};
+%!  before = cellfun (@(h) latched_ids (h), hs, "UniformOutput", false);
+%!  rgbdStart (hs{1}, struct ("buffer", 300));
+%!  system (sprintf ("(sleep 1; kill -STOP %d; sleep 1.5; kill -CONT %d) >/dev/null 2>&1 &", getpid (), getpid ()));
+%!  [ids, last] = until_stalled (hs, 0.04, @one_instant);
+%!  for j = 1:3
+%!    assert_counts (last(j), id_gaps (before{j}, ids{j}), sprintf ("sensor %d", j));
+%!  end
+%!  assert (last(1).depth.dropped >= 30);                      # the stop's frames, at least
+%!  cellfun (@rgbdClose, hs);
+%!endfunction
+
+%!test
+%! loaded (@() paced (@() counts_under_load (all3), "stall_after=240", 3));
+
+## The first set is the first frame after the last latch, with a buffer of 300 on a busy machine.
+%!function first_set (all3)
+%!  h = open_running (all3);
+%!  before = latched_ids (h);
+%!  state = rgbdStart (h, struct ("buffer", 300));
+%!  assert (state.capacity, 300);
+%!  assert (rgbdSync (h));
+%!  info = rgbdFrameInfo (h);
+%!  assert (info.depth.frame_id, before(1) + 1);
+%!  assert ([info.depth.dropped info.image.dropped info.ir.dropped], [0 0 0]);
+%!  rgbdClose (h);
+%!endfunction
+
+%!test
+%! loaded (@() paced (@() first_set (all3)));
+
 %!function every_frame (all3)
 %!  h = open_running (all3);
 %!  state = rgbdStart (h, struct ("buffer", 150));
-%!  assert ([state.capacity state.dropped], [150 0]);
+%!  assert ([state.capacity state.dropped state.overflowed], [150 0 0]);
 %!  ids = slow_loop (h, 0.06, 4);
 %!  info = rgbdFrameInfo (h);
 %!  rgbdClose (h);
-%!  assert (rows (ids) > 40);
+%!  assert (rows (ids) > 20);                                 # a loop of the host, maybe slowed
 %!  assert (diff (ids), ones (rows (ids) - 1, 3));             # every frame, every stream
-%!  assert (info.acquisition.dropped, 0);
+%!  assert ([info.acquisition.dropped info.depth.dropped info.image.dropped info.ir.dropped], [0 0 0 0]);
 %!  assert (info.acquisition.buffered > 10);                  # the loop is behind, nothing lost
+%!  assert (! any ([info.depth.stalled info.image.stalled info.ir.stalled info.acquisition.stalled]));
 %!endfunction
 
 ## A 60 ms loop for 4 s after rgbdStart with a buffer of 150 sets gets every frame of each stream.
 %!test
-%! try
-%!   paced (@() every_frame (all3));
-%! catch err
-%!   # The thread runs at normal priority: on a loaded machine (a package build) it can miss a
-%!   # frame that the IDs then show. One run more tells such a miss from a thread that misses.
-%!   printf ("      every_frame, first run: %s; once more\n", strtok (err.message, "\n"));
-%!   paced (@() every_frame (all3));
-%! end
+%! paced (@() every_frame (all3));
 
 %!function drops_counted (all3, overflow)
 %!  h = open_running (all3);
+%!  before = latched_ids (h);
 %!  rgbdStart (h, struct ("buffer", 10, "overflow", overflow));
-%!  ids = slow_loop (h, 0.06, 2);                             # falls behind by more than 10 sets
-%!  while rgbdFrameInfo (h).acquisition.buffered > 0          # then catches up
-%!    rgbdSync (h);
-%!    ids(end + 1, :) = latched_ids (h);
-%!  end
-%!  rgbdSync (h);
-%!  ids(end + 1, :) = latched_ids (h);
-%!  info = rgbdFrameInfo (h);
+%!  [ids, last] = until_stalled ({h}, 0.06);                  # falls behind by more than 10 sets
 %!  rgbdClose (h);
-%!  gaps = diff (ids) - 1;
-%!  assert (all (gaps(:) >= 0));
-%!  # Depth and IR share the sensor's clock; colour, half a period off, may pair with either
-%!  # neighbour of a set, so that its count of lost frames can be one off at an end.
-%!  assert (isequal (sum (gaps(:, [1 3])), repmat (info.acquisition.dropped, 1, 2)), overflow);
-%!  assert (abs (sum (gaps(:, 2)) - info.acquisition.dropped) <= 1, overflow);
-%!  assert (info.acquisition.dropped > 10, overflow);
+%!  assert_counts (last, id_gaps (before, ids{1}), overflow);
+%!  assert (last.acquisition.overflowed > 10, overflow);
+%!  # The last ten sets: the sensor's last ten frames when the newest are kept; when the oldest
+%!  # are, sets taken one by one as the loop made room, some frames apart. (A frame that the
+%!  # thread missed on the busy machine widens either span by one.)
+%!  span = ids{1}(end, 1) - ids{1}(end - 9, 1);
 %!  if strcmp (overflow, "keep_oldest")
-%!    assert (sum (gaps(1:9, 1)), 0);                         # the first ten sets were kept
+%!    assert (span >= 14, sprintf ("%s: the last ten sets span %d frames", overflow, span));
+%!  else
+%!    assert (span <= 11, sprintf ("%s: the last ten sets span %d frames", overflow, span));
 %!  end
 %!endfunction
 
-## With a buffer of 10 sets the loop falls behind: the drops are counted exactly (the frame IDs
-## show the same gaps) under both policies.
+## With a buffer of 10 sets the loop falls behind, on a busy machine: the drops are counted
+## exactly (the frame IDs show the same gaps) under both policies.
 %!test
 %! for overflow = {"keep_oldest", "keep_newest"}
-%!   try
-%!     paced (@() drops_counted (all3, overflow{1}));
-%!   catch err
-%!     # A frame the thread missed on a loaded machine shows as a gap beside the drops counted;
-%!     # one run more tells such a miss from a count that is wrong.
-%!     printf ("      drops_counted (%s), first run: %s; once more\n", overflow{1}, strtok (err.message, "\n"));
-%!     paced (@() drops_counted (all3, overflow{1}));
-%!   end
+%!   loaded (@() paced (@() drops_counted (all3, overflow{1}), "stall_after=120"));
 %! end
 
 ## A recording's frame IDs and timestamps, with the depth maps of its first n frames.
@@ -209,6 +283,32 @@
 %! file = [tempname() ".oni"];
 %! cleanup = onCleanup (@() unlink (file));
 %! paced (@() background_recording (all3, file));
+
+%!function recording_across_start (all3, file)
+%!  h = open_running (all3);
+%!  rgbdRecord (h, file);
+%!  for k = 1:5
+%!    rgbdSync (h, struct ("wait", "all"));
+%!  end
+%!  state = rgbdStart (h, struct ("buffer", 300));
+%!  for k = 1:30
+%!    assert (rgbdSync (h));
+%!  end
+%!  rgbdRecord (h);
+%!  rgbdClose (h);
+%!  # The file numbers its frames anew; a frame missing from it shows as a longer step between
+%!  # two timestamps.
+%!  [ids, t] = played (file, 0);
+%!  assert (rows (ids) >= 35, sprintf ("%d frames recorded", rows (ids)));
+%!  assert (max (diff (t)) < 1.5 / 30, sprintf ("a step of %.0f ms in the recording", 1e3 * max (diff (t))));
+%!endfunction
+
+## A recording that runs across rgbdStart (a buffer of 300 sets) holds every frame, before and
+## after it, on a busy machine.
+%!test
+%! file = [tempname() ".oni"];
+%! cleanup = onCleanup (@() unlink (file));
+%! loaded (@() paced (@() recording_across_start (all3, file)));
 
 %!function two_sensors ()
 %!  h0 = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 0);
@@ -281,6 +381,143 @@
 %!test
 %! paced (@stalled, "stall_after=3");
 
+%!function image_stalls (all3)
+%!  h = open_running (all3);
+%!  before = latched_ids (h);
+%!  rgbdStart (h);
+%!  ids = zeros (0, 3);
+%!  t0 = tic ();
+%!  while toc (t0) < 4
+%!    assert (rgbdSync (h));
+%!    ids(end + 1, :) = latched_ids (h);
+%!  end
+%!  info = rgbdFrameInfo (h);
+%!  assert (ids(end, [1 3]) - before([1 3]) > 90);            # depth and IR went on
+%!  assert (ids(end, 2), 8);                                  # the image's last frame
+%!  assert ([info.image.is_new info.image.stalled info.acquisition.stalled], [false true true]);
+%!  assert ([info.depth.is_new info.depth.stalled info.ir.stalled], [true false false]);
+%!  assert_counts (info, id_gaps (before, ids), "image stalled");
+%!  rgbdClose (h);
+%!endfunction
+
+## A stalled image stream (its 8th frame is its last) does not stop the others: after the usual
+## timeout the sets carry depth and IR without it, and rgbdFrameInfo says which stream stalled.
+%!test
+%! loaded (@() paced (@() image_stalls (all3), "stall_after=8:image"));
+
+## A slow reader of a paced recording: keeping the oldest sets, the player waits for the room
+## each latch makes and the reader gets every frame; keeping the newest, it loses frames, each
+## counted as the IDs show.
+%!test
+%! file = regexprep (rgbd_test_path ("recording"), "xml$", "oni");
+%! for overflow = {"keep_oldest", "keep_newest"}
+%!   p = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 1));
+%!   before = latched_ids (p);
+%!   rgbdStart (p, struct ("buffer", 4, "overflow", overflow{1}));
+%!   [ids, last] = until_stalled ({p}, 0.06);
+%!   rgbdClose (p);
+%!   assert_counts (last, id_gaps (before, ids{1}), overflow{1});
+%!   if strcmp (overflow{1}, "keep_oldest")
+%!     assert (ids{1}(:, 1)', 1:30);
+%!   else
+%!     assert (last.acquisition.overflowed > 5 && ids{1}(end, 1) == 30);
+%!   end
+%! end
+
+## rgbdStop of a repeating recording whose buffer is full (the player waiting for room) returns
+## at once.
+%!test
+%! p = rgbdOpen (regexprep (rgbd_test_path ("recording"), "xml$", "oni"), struct ("playback_speed", 0));
+%! rgbdStart (p, struct ("buffer", 3));
+%! pause (0.3);
+%! assert (rgbdFrameInfo (p).acquisition.buffered, 3);
+%! t0 = tic ();
+%! rgbdStop (p);
+%! assert (toc (t0) < 0.5);
+%! rgbdClose (p);
+
+## The default buffer holds two seconds of the slowest stream: depth at 60 frames per second and
+## colour at 30 make 60 sets.
+%!test
+%! rgbd_test_sensors (1);
+%! h = rgbdOpen (struct ("depth_node", struct ("width", 320, "height", 240, "fps", 60), "image_node", struct ()));
+%! state = rgbdStart (h);
+%! assert (state.capacity, 60);
+%! rgbdClose (h);
+
+%!function flush_and_newest (all3)
+%!  h = open_running (all3);
+%!  assert (error_of (@() rgbdSync (h, struct ("newest", true))), "rgbd:notAcquiring");
+%!  lastwarn ("");
+%!  evalc ("n = rgbdFlush (h);");
+%!  [~, id] = lastwarn ();
+%!  assert ({n, id}, {0, "rgbd:notAcquiring"});
+%!  before = latched_ids (h);
+%!  rgbdStart (h, struct ("buffer", 60));
+%!  pause (0.5);
+%!  # The newest set, as a copy: the buffer and its counts stay as they are.
+%!  state = rgbdFrameInfo (h).acquisition;
+%!  assert (rgbdSync (h, struct ("newest", true)));
+%!  newest = latched_ids (h);
+%!  after = rgbdFrameInfo (h).acquisition;
+%!  assert (newest(1) >= before(1) + state.buffered);
+%!  assert (after.buffered >= state.buffered && after.dropped == state.dropped);
+%!  assert (rgbdSync (h));
+%!  assert (latched_ids (h)(1), before(1) + 1);               # the oldest unread set still
+%!  assert (error_of (@() rgbdSync (h, struct ("newest", true, "wait", "all"))), "rgbd:invalidOptions");
+%!  # A flush discards the unread sets: the next set was taken after it.
+%!  pause (0.3);
+%!  assert (rgbdSync (h, struct ("newest", true)));
+%!  newest = latched_ids (h);
+%!  buffered = rgbdFrameInfo (h).acquisition.buffered;
+%!  n = rgbdFlush (h);
+%!  assert (n >= buffered && rgbdFrameInfo (h).acquisition.buffered == 0);
+%!  assert (rgbdSync (h));
+%!  info = rgbdFrameInfo (h);
+%!  assert (info.depth.frame_id > newest(1));
+%!  assert (info.depth.dropped, info.depth.frame_id - before(1) - 2);   # two sets latched before it
+%!  rgbdClose (h);
+%!endfunction
+
+## rgbdFlush discards the buffered sets and says how many; rgbdSync's newest latches a copy of
+## the newest set and takes none from the buffer. Both need background acquisition.
+%!test
+%! paced (@() flush_and_newest (all3));
+
+## The examples of the help texts and of the README do what their text says.
+%!function run_example (code)
+%!  evalc (code);
+%!endfunction
+
+%!function code = help_example (name)
+%!  text = strsplit (fileread (which ([name ".m"])), "\n");
+%!  first = find (strncmp (text, "%   Example", 11), 1) + 1;
+%!  last = find (strncmp (text, "%   See also", 12), 1) - 1;
+%!  code = text(first:last);
+%!  code = strjoin (regexprep (code(strncmp (code, "%       ", 8)), '^%       ', ''), "\n");   # not the prose
+%!endfunction
+
+%!function readme_example ()
+%!  file = fullfile (fileparts (which ("rgbd_test_path")), "..", "..", "README.md");
+%!  if ! exist (file, "file")
+%!    printf ("      skipped the README's example: no README.md beside the tests (an installed package)\n");
+%!    return;
+%!  end
+%!  readme = fileread (file);
+%!  section = regexp (readme, '## Every frame, in the background(.*?)\n## ', "tokens", "once"){1};
+%!  lines = strsplit (section, "\n");
+%!  code = strjoin (regexprep (lines(strncmp (lines, "    ", 4)), '^    ', ''), "\n");
+%!  code = strrep (code, "rgbdStop(h);", "state = info.acquisition; rgbdStop(h);");
+%!  evalc (code);
+%!  assert (state.dropped, 0, sprintf ("%d sets lost, %d of them to a full buffer", state.dropped, state.overflowed));
+%!endfunction
+
+%!test
+%! paced (@() run_example (help_example ("rgbdStart")));
+%! paced (@() run_example (help_example ("rgbdFlush")));
+%! paced (@() run_example (help_example ("rgbdStop")));
+%! paced (@readme_example);
+
 %!function host_calls_while_acquiring (all3)
 %!  h = rgbdOpen (all3);
 %!  rgbdSync (h, struct ("wait", "all"));
@@ -315,7 +552,14 @@
 %! for k = 1:numel (bad)
 %!   assert ({k, error_of(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
 %! end
-%! assert (error_of (@() rgbdStart (h, struct ("buffer", 1e8))), "rgbd:outOfMemory");
+%! for buffer = [1e8, 2^31, 2^62]
+%!   try
+%!     rgbdStart (h, struct ("buffer", buffer));
+%!     error ("rgbd:test", "a buffer of %g sets started", buffer);
+%!   catch err
+%!     assert ({err.identifier, isempty(regexp (err.message, '\d+ bytes|more bytes', "once"))}, {"rgbd:outOfMemory", false});
+%!   end
+%! end
 %! assert (rgbdFrameInfo (h).acquisition, []);
 %! state = rgbdStart (h, struct ("buffer", 1, "overflow", "keep_newest"));
 %! assert ([state.capacity, state.bytes > 3 * 640 * 480 * 2], [1 1]);

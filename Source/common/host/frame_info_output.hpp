@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Which frames a latch holds, as the host struct that rgbdFrameInfo returns and rgbdGetFrames gives
-// per frame set: per stream the frame ID, timestamp, size, frame rate and whether it is new, and
-// the state of background acquisition.
+// per frame set: per stream the frame ID, timestamp, size, frame rate and whether it is new (while
+// acquiring, its lost frames and whether it stalled), and the state of background acquisition.
 #pragma once
 
 #include "host/acquisition_output.hpp"
@@ -14,15 +14,21 @@ namespace rgbd {
 inline const char* const kFrameInfoFields[] = {"depth", "image", "ir", "acquisition"};
 constexpr int kFrameInfoFieldCount = 4;
 
-// The latched frame of one stream (no map is copied).
-inline host::Value stream_info(const LatchedFrame& frame) {
-  host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new"});
+// The latched frame of one stream (no map is copied); while acquiring, with the stream's lost
+// frames and whether it stalled.
+inline host::Value stream_info(const LatchedFrame& frame, bool acquiring) {
+  static const char* const fields[] = {"frame_id", "timestamp", "width", "height", "fps", "is_new", "dropped", "stalled"};
+  host::Struct info(fields, acquiring ? 8 : 6);
   info.set("frame_id", host::scalar(frame.frame_id));
   info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
   info.set("width", host::scalar(frame.width));
   info.set("height", host::scalar(frame.height));
   info.set("fps", host::scalar(frame.fps));
   info.set("is_new", host::logical(frame.is_new));
+  if (acquiring) {
+    info.set("dropped", host::scalar(static_cast<double>(frame.dropped)));
+    info.set("stalled", host::logical(frame.stalled));
+  }
   return info.release();
 }
 
@@ -41,7 +47,7 @@ inline void put_frame_info(host::Struct& info, std::size_t index, const DecodedH
   for (const auto& stream : streams) {
     if (!handle.context_initialised || !stream.opened) continue;
     const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
-    if (frame.present) info.set(stream.field, stream_info(frame), index);
+    if (frame.present) info.set(stream.field, stream_info(frame, acquisition.acquiring), index);
   }
   if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition), index);
 }

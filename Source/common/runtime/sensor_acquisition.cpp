@@ -3,12 +3,18 @@
 // of the set waits for every frame set and copies it into a ring that rgbdSync then latches from.
 //
 // The context's lock (ContextSet::lock) serialises every OpenNI call on a set while it acquires.
-// The thread does not hold it while it waits for frames: the nodes' new-data events wake it (with a
-// short poll as a fallback), and it takes the lock only once every stream has a new frame, so that
-// its update returns at once, and holds it for the update and the copy into its slot. A recording's
+// The thread does not hold it while it waits for frames: the nodes' new-data events wake it, and
+// it takes the lock only once every stream has a new frame (or the streams without one have
+// stalled), so that its update returns at once, and holds it for the update and the copy into its
+// slot. Nodes that raise no events are polled without a pause while they have frames. A recording's
 // player reads the file inside the update itself, so a playback set is updated with the lock held
 // for as long as the player paces the frame (a frame period at most).
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWaitTimeout = std::chrono::seconds(2);
 // How often the thread looks for new data when no new-data event woke it.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// A latch from the ring waits this much longer than the timeout after which the thread goes on
+// without a stalled stream, so that the first set without it comes within that latch's wait.
+constexpr auto kStallMargin = std::chrono::milliseconds(100);
 // Events that have not come for this long are not waited for any more: the nodes are polled.
 constexpr auto kEventSilence = std::chrono::milliseconds(250);
 
@@ -52,6 +61,13 @@ struct SetStream {
   XnNodeHandle node = nullptr;
   StreamKind kind = kDepthStream;
 };
+
+// Frames lost between a frame a set held and the next one: a recording that starts again counts
+// from its first frame.
+std::uint32_t frames_between(std::uint32_t previous, std::uint32_t next) {
+  if (next > previous) return next - previous - 1;
+  return next > 0 ? next - 1 : 0;
+}
 
 xn::MapGenerator* generator_of(OpenRecord* record, StreamKind kind) {
   switch (kind) {
@@ -146,6 +162,17 @@ class Acquisition {
     XnCallbackHandle callback = nullptr;
     std::uint32_t last_frame_id = 0;  // of the host's latched set
     std::uint64_t last_timestamp = 0;
+    std::uint64_t period_us = 33333;  // of the stream's mode
+    // The thread's own: the frame of the last set it took, and when it took a new one.
+    std::uint32_t taken_frame_id = 0;
+    std::uint64_t taken_timestamp = 0;
+    std::atomic<std::int64_t> new_frame_ns{0};
+    Stream() = default;
+    explicit Stream(const SetStream& stream) : id(stream) {}
+    Stream(Stream&& other) noexcept
+        : id(other.id), bytes(other.bytes), callback(other.callback), last_frame_id(other.last_frame_id),
+          last_timestamp(other.last_timestamp), period_us(other.period_us), taken_frame_id(other.taken_frame_id),
+          taken_timestamp(other.taken_timestamp), new_frame_ns(other.new_frame_ns.load()) {}
   };
 
   explicit Acquisition(ContextSet* set) : set_(set) {}
@@ -156,13 +183,16 @@ class Acquisition {
   bool playback_ = false;
   xn::Player player_;
   bool keep_oldest_ = true;
+  std::vector<SlotFrame> lost_frames_;  // what the thread knows of a set it does not keep
 
   // Runs the thread; the set's lock is not held.
   void launch() {
-    last_set_ns_.store(now_ns());
+    for (Stream& stream : streams_) stream.new_frame_ns.store(now_ns());
     {
       std::lock_guard<std::mutex> guard(signal_mutex_);
-      last_event_ = Clock::now();  // the events are waited for from here, not from the allocation
+      // Until a first event comes the nodes are polled: a sensor without events is never waited
+      // for, and one with them gives its first set (the frames made since the last latch) at once.
+      last_event_ = Clock::now() - kEventSilence;
     }
     thread_ = std::thread([this] { run(); });
   }
@@ -188,6 +218,7 @@ class Acquisition {
 
   bool register_callbacks() {
     signalled_.assign(streams_.size(), false);
+    fresh_.assign(streams_.size(), false);
     for (Stream& stream : streams_) {
       XnCallbackHandle callback = nullptr;
       const bool registered =
@@ -207,7 +238,16 @@ class Acquisition {
     return true;
   }
 
-  bool stalled() const { return now_ns() - last_set_ns_.load() > std::chrono::nanoseconds(kWaitTimeout).count(); }
+  // A stream stalls when the thread took no new frame of it for OpenNI's wait timeout.
+  bool stalled(std::size_t stream) const {
+    return now_ns() - streams_[stream].new_frame_ns.load() > std::chrono::nanoseconds(kWaitTimeout).count();
+  }
+  bool any_stalled() const {
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (stalled(i)) return true;
+    }
+    return false;
+  }
 
   // Copies the nodes' current frames into slot. False, with the error recorded, when a frame does
   // not fit. The set's lock is held.
@@ -237,6 +277,23 @@ class Acquisition {
       if (size > 0) std::memcpy(frame.data, data, size);
     }
     return true;
+  }
+
+  // What each stream's present frame is to the last set the thread took: new or not, and the
+  // frames it made in between. Takes the frames as the last set's; the set's lock is held.
+  void take_frames(std::vector<SlotFrame>& frames) {
+    const std::int64_t now = now_ns();
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      Stream& stream = streams_[i];
+      SlotFrame& frame = frames[i];
+      frame.frame_id = xnGetFrameID(stream.id.node);
+      frame.timestamp = xnGetTimestamp(stream.id.node);
+      frame.is_new = frame.frame_id != stream.taken_frame_id || frame.timestamp != stream.taken_timestamp;
+      frame.missed = frame.is_new ? frames_between(stream.taken_frame_id, frame.frame_id) : 0;
+      if (frame.is_new) stream.new_frame_ns.store(now);
+      stream.taken_frame_id = frame.frame_id;
+      stream.taken_timestamp = frame.timestamp;
+    }
   }
 
  private:
@@ -272,24 +329,19 @@ class Acquisition {
     return stopping_;
   }
 
-  enum class Wake { kStop, kEveryStream, kPoll };
-
-  // Waits until every stream has had a new-data event, for the poll interval or for the stop.
-  Wake wait_for_data() {
+  // Waits until every stream has had a new-data event, for the poll interval (to see stalled
+  // streams) or for the stop; false on the stop. While no events come, it does not wait: the
+  // nodes are polled.
+  bool wait_for_data(bool& events) {
     std::unique_lock<std::mutex> guard(signal_mutex_);
-    signal_.wait_for(guard, kPollInterval, [&] { return stopping_ || all_signalled(); });
-    if (stopping_) return Wake::kStop;
-    if (!all_signalled()) return Wake::kPoll;
-    std::fill(signalled_.begin(), signalled_.end(), false);
-    return Wake::kEveryStream;
+    events = Clock::now() - last_event_ < kEventSilence;
+    if (events) signal_.wait_for(guard, kPollInterval, [&] { return stopping_ || all_signalled(); });
+    return !stopping_;
   }
 
-  // Nodes that raise no new-data events (or none for a while) are polled: their frames may be
-  // there at any time. Right after the start the events are waited for: the nodes may hold frames
-  // from before the start, and an update at once would come at a random instant.
-  bool events_flow() {
+  void forget_signals() {
     std::lock_guard<std::mutex> guard(signal_mutex_);
-    return Clock::now() - last_event_ < kEventSilence;
+    std::fill(signalled_.begin(), signalled_.end(), false);
   }
 
   void fail(const char* id, const std::string& message) {
@@ -303,35 +355,118 @@ class Acquisition {
     ring_.end();
   }
 
-  bool every_stream_has_new_data() {
-    for (const Stream& stream : streams_) {
-      if (!xnIsNewDataAvailable(stream.id.node, nullptr)) return false;
+  // A set is due when every stream has a new frame, or the streams without one have stalled (the
+  // others then go on without them). The set's lock is held.
+  // A stream found without a new frame loses its event: it came for a frame an update took
+  // already, and would otherwise wake the thread at once again and again.
+  bool set_is_due() {
+    bool any = false, all = true;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      fresh_[i] = xnIsNewDataAvailable(streams_[i].id.node, nullptr) != FALSE;
+      any = any || fresh_[i];
+      if (!fresh_[i] && !stalled(i)) all = false;
+    }
+    std::lock_guard<std::mutex> guard(signal_mutex_);  // not held in OpenNI's calls
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (!fresh_[i]) signalled_[i] = false;
+    }
+    return any && all;
+  }
+
+  // True when the nodes' frames are of one instant, as a wait for all of them latches them: depth
+  // and IR of every sensor within half a period of the newest of them, colour at most a period
+  // before that. The set's lock is held.
+  bool one_instant() {
+    std::uint64_t newest = 0, half_period = 0;
+    bool has_depth = false;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      half_period = std::max(half_period, streams_[i].period_us / 2);
+      if (streams_[i].id.kind == kImageStream || stalled(i)) continue;
+      newest = std::max<std::uint64_t>(newest, xnGetTimestamp(streams_[i].id.node));
+      has_depth = true;
+    }
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (stalled(i)) continue;
+      const std::uint64_t at = xnGetTimestamp(streams_[i].id.node);
+      const bool colour = streams_[i].id.kind == kImageStream;
+      if (!has_depth) {
+        if (colour) newest = std::max(newest, at);
+        continue;
+      }
+      const std::uint64_t reach = colour ? 3 * half_period : half_period;
+      if (at + reach <= newest) return false;
     }
     return true;
   }
 
-  // One update of the context and the copy of its frames; the set's lock is held. False when the
-  // thread must end.
-  bool update_and_copy() {
+  // One update of a live set, repeated while its frames are not of one instant (a stream whose
+  // frame came late) for up to a frame period; the set's lock is held.
+  XnStatus update_live(std::unique_lock<std::recursive_mutex>& lock) {
     XnContext* context = set_->context.GetUnderlyingObject();
-    const XnStatus status = xnWaitAndUpdateAll(context);
-    if (status == XN_STATUS_WAIT_DATA_TIMEOUT) return true;  // a stall: keep waiting
-    if (status != XN_STATUS_OK) {
-      if (playback_ && player_.IsEOF()) {  // the end of a recording that does not repeat
-        ring_.end();
-        return false;
-      }
-      fail("rgbd:acquisitionFailed", std::string("OpenNI could not update the sensor: ") + xnGetStatusString(status) +
-                                         ". Acquisition stopped.");
-      return false;
+    XnStatus status = xnWaitNoneUpdateAll(context);
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(2 * streams_.front().period_us);
+    while (status == XN_STATUS_OK && !one_instant() && Clock::now() < until) {
+      recording::after_update(set_->context);  // a recording takes every update's frames
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      lock.lock();
+      status = xnWaitNoneUpdateAll(context);
     }
+    return status;
+  }
+
+  // Copies the frames the update latched into a slot, or counts them lost when the ring keeps its
+  // oldest sets and is full. False when the thread must end; the set's lock is held.
+  bool keep_set() {
     recording::after_update(set_->context);
-    last_set_ns_.store(now_ns());
-    Slot* slot = ring_.begin_write();  // null: the ring keeps its oldest sets and is full
-    if (slot == nullptr) return true;
+    Slot* slot = ring_.begin_write();
+    if (slot == nullptr) {
+      take_frames(lost_frames_);
+      ring_.drop(lost_frames_);
+      return true;
+    }
     if (!copy_current(*slot)) return false;
+    take_frames(slot->frames);
     ring_.commit();
     return true;
+  }
+
+  // Ends the thread's sets after an update that failed: false, for the thread to end.
+  bool end_after(XnStatus status) {
+    if (playback_ && player_.IsEOF()) {  // the end of a recording that does not repeat
+      ring_.end();
+      return false;
+    }
+    fail("rgbd:acquisitionFailed", std::string("OpenNI could not update the sensor: ") + xnGetStatusString(status) +
+                                       ". Acquisition stopped.");
+    return false;
+  }
+
+  // A recording's player reads the next frames inside the update: it is waited on.
+  bool play_one() {
+    std::lock_guard<std::recursive_mutex> guard(set_->lock);
+    const XnStatus status = xnWaitAndUpdateAll(set_->context.GetUnderlyingObject());
+    if (status == XN_STATUS_WAIT_DATA_TIMEOUT) return true;  // a stall: keep waiting
+    if (status != XN_STATUS_OK) return end_after(status);
+    return keep_set();
+  }
+
+  bool acquire_one() {
+    bool events = false;
+    if (!wait_for_data(events)) return false;
+    // A sensor without events makes a frame when asked for one: a full ring that keeps its oldest
+    // sets is waited on, as a recording's is, instead of making frames only to lose them.
+    if (!events && keep_oldest_ && !ring_.wait_for_room(kPollInterval)) return !stopping();
+    std::unique_lock<std::recursive_mutex> lock(set_->lock);
+    if (!set_is_due()) {
+      lock.unlock();
+      if (!events) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return true;
+    }
+    forget_signals();
+    const XnStatus status = update_live(lock);
+    if (status != XN_STATUS_OK) return end_after(status);
+    return keep_set();
   }
 
   void loop() {
@@ -339,20 +474,24 @@ class Acquisition {
       if (playback_) {
         // A file loses nothing by waiting: with keep_oldest the player waits for room.
         if (keep_oldest_ && !ring_.wait_for_room()) return;
-        std::lock_guard<std::recursive_mutex> guard(set_->lock);
-        if (!update_and_copy()) return;
+        if (!play_one()) return;
         continue;
       }
-      const Wake wake = wait_for_data();
-      if (wake == Wake::kStop) return;
-      if (wake == Wake::kPoll && events_flow()) continue;
-      std::lock_guard<std::recursive_mutex> guard(set_->lock);
-      if (!every_stream_has_new_data()) continue;
-      if (!update_and_copy()) return;
+      if (!acquire_one()) return;
     }
   }
 
+  // The thread only waits and copies: where the process may, it runs before ordinary work
+  // (round-robin real-time, the lowest priority), else at a raised nice value, else as it is.
+  static void raise_priority() {
+    sched_param param = {};
+    param.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
+  }
+
   void run() {
+    raise_priority();
     try {
       loop();
     } catch (const std::exception& e) {
@@ -366,12 +505,12 @@ class Acquisition {
   std::mutex signal_mutex_;
   std::condition_variable signal_;
   std::vector<bool> signalled_;  // by stream: a new-data event since the last update
+  std::vector<bool> fresh_;      // by stream: a new frame there at the last look (the thread's own)
   Clock::time_point last_event_ = Clock::now();
   bool stopping_ = false;
   std::mutex error_mutex_;
   bool failed_ = false;
   CallOutcome error_;
-  std::atomic<std::int64_t> last_set_ns_{0};
 };
 
 namespace {
@@ -472,6 +611,33 @@ LatchOutcome latch_by_waiting(OpenRecord* record, const LatchRequest& request) {
   return outcome;
 }
 
+// A copy of the newest unread set as the latched one; the ring, its counts and the order of the
+// sets that the next latches give stay as they are.
+LatchOutcome latch_newest(Acquisition& acquisition) {
+  ContextSet* set = acquisition.set_;
+  LatchOutcome outcome;
+  const Slot& latched = acquisition.ring_.latched();
+  struct Before {
+    std::uint32_t frame_id;
+    std::uint64_t timestamp;
+  };
+  Before before[3 * kMaxOpensPerSet];
+  const std::size_t streams = std::min(acquisition.streams_.size(), sizeof before / sizeof before[0]);
+  for (std::size_t i = 0; i < streams; ++i) before[i] = {latched.frames[i].frame_id, latched.frames[i].timestamp};
+  if (!acquisition.ring_.copy_newest()) {
+    mark_all_old(*set);
+    return outcome;
+  }
+  set->latches.clear();
+  for (std::size_t i = 0; i < streams; ++i) {
+    const SlotFrame& frame = latched.frames[i];
+    const bool is_new = frame.frame_id != before[i].frame_id || frame.timestamp != before[i].timestamp;
+    set->latches.push_back({acquisition.streams_[i].id.node, is_new});
+    outcome.latched = outcome.latched || is_new;
+  }
+  return outcome;
+}
+
 // The latch from the ring: the oldest unread set, waiting for one as long as the waits would.
 LatchOutcome latch_from_ring(OpenRecord* record, const LatchRequest& request) {
   ContextSet* set = record->set;
@@ -490,9 +656,10 @@ LatchOutcome latch_from_ring(OpenRecord* record, const LatchRequest& request) {
     }
   }
   if (end_if_failed(set, outcome.call)) return outcome;
+  if (request.newest) return latch_newest(acquisition);
 
   set->waited_on = true;
-  const FrameRing::PopResult result = acquisition.ring_.pop(kWaitTimeout);
+  const FrameRing::PopResult result = acquisition.ring_.pop(kWaitTimeout + kStallMargin);
   if (result != FrameRing::PopResult::kLatched) {
     mark_all_old(*set);
     end_if_failed(set, outcome.call);
@@ -519,9 +686,10 @@ void fill_status(const Acquisition* acquisition, AcquisitionStatus& status) {
   if (acquisition == nullptr) return;
   const FrameRing::Counts counts = acquisition->ring_.counts();
   status.acquiring = true;
-  status.stalled = acquisition->stalled();
+  status.stalled = acquisition->any_stalled();
   status.buffered = static_cast<std::int64_t>(counts.buffered);
   status.dropped = static_cast<std::int64_t>(counts.dropped);
+  status.overflowed = static_cast<std::int64_t>(counts.overflowed);
   status.capacity = static_cast<std::int64_t>(acquisition->ring_.capacity());
   status.bytes = static_cast<std::int64_t>(acquisition->ring_.bytes());
 }
@@ -536,7 +704,7 @@ CallOutcome start(OpenRecord* record, const AcquisitionSettings& settings, Acqui
     return refusal("rgbd:invalidOptions", "buffer must be a whole number of frame sets, 1 or more.");
   }
   std::unique_ptr<Acquisition> acquisition(new Acquisition(set));
-  for_each_stream(set, [&](const SetStream& stream) { acquisition->streams_.push_back({stream}); });
+  for_each_stream(set, [&](const SetStream& stream) { acquisition->streams_.emplace_back(stream); });
   if (acquisition->streams_.empty() || set->context.GetUnderlyingObject() == nullptr) {
     return refusal("rgbd:noMapNode", "this sensor (and its set) has no depth, image or IR stream to acquire.");
   }
@@ -557,6 +725,7 @@ CallOutcome start(OpenRecord* record, const AcquisitionSettings& settings, Acqui
     const std::size_t whole_map = std::size_t(mode.nXRes) * mode.nYRes * bytes_per_pixel(stream.id.kind, stream.id.node);
     stream.bytes = std::max<std::size_t>(whole_map, xnGetData(stream.id.node) != nullptr ? xnGetDataSize(stream.id.node) : 0);
     stream_bytes.push_back(stream.bytes);
+    stream.period_us = 1000000 / (mode.nFPS > 0 ? mode.nFPS : 30);
     if (mode.nFPS > 0 && (slowest_fps == 0 || mode.nFPS < slowest_fps)) slowest_fps = mode.nFPS;
   }
   const std::size_t capacity =
@@ -565,10 +734,13 @@ CallOutcome start(OpenRecord* record, const AcquisitionSettings& settings, Acqui
   const FrameRing::Overflow overflow =
       settings.keep_newest ? FrameRing::Overflow::kKeepNewest : FrameRing::Overflow::kKeepOldest;
   if (bytes > available_memory() || !acquisition->ring_.allocate(capacity, stream_bytes, overflow)) {
-    return refusal("rgbd:outOfMemory", "a buffer of " + std::to_string(capacity) + " frame sets takes " +
-                                           mebibytes(bytes) + ", more than the system has available (" +
+    const std::string asked = bytes == SIZE_MAX ? std::string("more bytes than an address space holds")
+                                                : std::to_string(bytes) + " bytes (" + mebibytes(bytes) + ")";
+    return refusal("rgbd:outOfMemory", "a buffer of " + std::to_string(capacity) + " frame sets takes " + asked +
+                                           ", more than the system has available (" +
                                            mebibytes(available_memory()) + "); ask for a smaller buffer.");
   }
+  acquisition->lost_frames_.resize(acquisition->streams_.size());
   acquisition->keep_oldest_ = !settings.keep_newest;
   acquisition->playback_ = set->context.FindExistingNode(XN_NODE_TYPE_PLAYER, acquisition->player_) == XN_STATUS_OK;
 
@@ -578,9 +750,11 @@ CallOutcome start(OpenRecord* record, const AcquisitionSettings& settings, Acqui
     acquisition->failed(failed);
     return failed;
   }
+  // Frames are counted from these on: the last latch before the start.
   for (std::size_t i = 0; i < acquisition->streams_.size(); ++i) {
-    acquisition->streams_[i].last_frame_id = acquisition->ring_.latched().frames[i].frame_id;
-    acquisition->streams_[i].last_timestamp = acquisition->ring_.latched().frames[i].timestamp;
+    Acquisition::Stream& stream = acquisition->streams_[i];
+    stream.last_frame_id = stream.taken_frame_id = acquisition->ring_.latched().frames[i].frame_id;
+    stream.last_timestamp = stream.taken_timestamp = acquisition->ring_.latched().frames[i].timestamp;
   }
   mark_all_old(*set);
 
@@ -636,6 +810,12 @@ namespace runtime {
 LatchOutcome latch(const SensorObjects& objects, const LatchRequest& request) {
   OpenRecord* record = find_live(objects);
   if (record == nullptr) return {};
+  if (request.newest && record->set->acquisition == nullptr) {
+    LatchOutcome outcome;
+    outcome.call = refusal("rgbd:notAcquiring",
+                           "the newest set is latched only while the sensor acquires in the background (rgbdStart).");
+    return outcome;
+  }
   try {
     return record->set->acquisition != nullptr ? latch_from_ring(record, request) : latch_by_waiting(record, request);
   } catch (...) {
@@ -668,6 +848,8 @@ LatchedFrame latched_frame(const SensorObjects& objects, StreamKind kind) {
       frame.pixel_format = slot.pixel_format;
       frame.frame_id = slot.frame_id;
       frame.timestamp = slot.timestamp;
+      frame.dropped = static_cast<std::int64_t>(acquisition->ring_.stream_lost(i));
+      frame.stalled = acquisition->stalled(i);
       return frame;
     }
   }
@@ -708,6 +890,16 @@ CallOutcome start_acquisition(const SensorObjects& objects, const AcquisitionSet
   } catch (...) {
     return refusal("rgbd:outOfMemory", "Out of memory while starting acquisition; nothing was started.");
   }
+}
+
+bool flush_acquisition(const SensorObjects& objects, std::int64_t* flushed) {
+  OpenRecord* record = find_live(objects);
+  if (record == nullptr || record->set->acquisition == nullptr) return false;
+  // With the set's lock held no set is being taken: every set left in the ring was taken before.
+  std::lock_guard<std::recursive_mutex> guard(record->set->lock);
+  const std::size_t count = record->set->acquisition->ring_.flush();
+  if (flushed != nullptr) *flushed = static_cast<std::int64_t>(count);
+  return true;
 }
 
 bool stop_acquisition(const SensorObjects& objects, CallOutcome* pending) {

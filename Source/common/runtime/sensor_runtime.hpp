@@ -125,6 +125,7 @@ struct LatchRequest {
   bool adjust_view_point = false;  // ... with this value
   bool context_initialised = false;
   NodeFlags nodes;                 // the handle's has_*_node flags
+  bool newest = false;             // while acquiring: a copy of the newest set, none taken from the ring
 };
 
 // Outcome of a latch: whether frames were latched, or the host error to raise.
@@ -149,6 +150,11 @@ struct LatchedFrame {
   std::uint32_t frame_id = 0;
   std::uint64_t timestamp = 0;   // µs, the sensor's clock
   bool is_new = false;           // the set's last latch changed this stream's frame
+  // While the set acquires in the background: the frames of this stream that the sensor made
+  // since the last latch before the start and that no set carries (the gaps in its frame IDs),
+  // and whether the thread got no new frame of it for OpenNI's wait timeout (2 s).
+  std::int64_t dropped = 0;
+  bool stalled = false;
 };
 
 // How rgbdStart acquires.
@@ -162,9 +168,10 @@ struct AcquisitionSettings {
 // The state of a set's background acquisition.
 struct AcquisitionStatus {
   bool acquiring = false;
-  bool stalled = false;          // no frame set came for OpenNI's wait timeout (2 s)
+  bool stalled = false;          // a stream of the set got no new frame for OpenNI's wait timeout (2 s)
   std::int64_t buffered = 0;     // sets waiting to be latched
-  std::int64_t dropped = 0;      // sets lost to a full ring since the start
+  std::int64_t dropped = 0;      // sets lost since the start: at least every stream's and the overflowed
+  std::int64_t overflowed = 0;   // sets lost to a full ring since the start
   std::int64_t capacity = 0;     // sets the ring holds
   std::int64_t bytes = 0;        // memory the ring and its slots take
 };
@@ -314,7 +321,8 @@ RGBD_RUNTIME_API bool is_live(const SensorObjects& objects);
 // rgbdSync's latch of the open's set. Not acquiring: first the view point (when asked and the
 // open has depth and image), then the waits, on the host thread. Acquiring: the oldest unread set
 // of the ring, waiting for one as long as the waits would; a view point change is refused with
-// rgbd:acquiring. latched is true only when a frame of some stream of the set changed; is_new of
+// rgbd:acquiring. With request.newest, a copy of the newest unread set, leaving the ring as it is
+// (latched false when it holds none); refused with rgbd:notAcquiring when not acquiring. latched is true only when a frame of some stream of the set changed; is_new of
 // each stream says whether its frame changed, whatever latched says. An error of the acquisition
 // thread is raised here (rgbd:acquisitionFailed), and acquisition then ends.
 RGBD_RUNTIME_API LatchOutcome latch(const SensorObjects& objects, const LatchRequest& request);
@@ -329,6 +337,11 @@ RGBD_RUNTIME_API LatchedFrame latched_frame(const SensorObjects& objects, Stream
 // rgbd:acquisitionFailed. status, when given, receives the new state.
 RGBD_RUNTIME_API CallOutcome start_acquisition(const SensorObjects& objects, const AcquisitionSettings& settings,
                                                AcquisitionStatus* status);
+
+// Discards the unread sets of the set's ring (their frames count as dropped), so that the next
+// latch gives a set taken after this call; flushed gets their number. False when the set is not
+// acquiring.
+RGBD_RUNTIME_API bool flush_acquisition(const SensorObjects& objects, std::int64_t* flushed);
 
 // Stops the set's acquisition, joins its thread and frees the ring; unread sets are discarded.
 // False when the set was not acquiring. An error the thread recorded is put in pending.

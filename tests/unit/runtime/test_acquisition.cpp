@@ -39,12 +39,19 @@ void hammer(FrameRing::Overflow overflow, std::size_t capacity, std::uint32_t se
   FrameRing ring;
   ASSERT_TRUE(ring.allocate(capacity, {256, 64}, overflow));
   std::atomic<bool> done{false};
+  rgbd::SlotFrame fresh;
+  fresh.is_new = true;
   std::thread producer([&] {
     for (std::uint32_t id = 1; id <= sets; ++id) {
       rgbd::Slot* slot = ring.begin_write();
-      if (slot == nullptr) continue;
+      if (slot == nullptr) {
+        ring.drop(std::vector<rgbd::SlotFrame>(2, fresh));
+        continue;
+      }
       for (rgbd::SlotFrame& frame : slot->frames) {
         frame.frame_id = id;
+        frame.is_new = true;
+        frame.missed = 0;
         frame.data_size = 64;
         std::memset(frame.data, int(id & 0xff), 64);
       }
@@ -68,7 +75,9 @@ void hammer(FrameRing::Overflow overflow, std::size_t capacity, std::uint32_t se
   }
   producer.join();
   const FrameRing::Counts counts = ring.counts();
-  EXPECT_EQ(delivered + counts.dropped, sets);
+  EXPECT_EQ(delivered + counts.overflowed, sets);
+  // The frame of a last set lost waits for a set that could still carry it.
+  EXPECT_LE(counts.overflowed - ring.stream_lost(0), 1u);
   EXPECT_EQ(counts.buffered, 0u);
 }
 
@@ -78,29 +87,86 @@ TEST(Ring, EverySetIsDeliveredInOrderOrCountedAsDropped) {
   hammer(FrameRing::Overflow::kKeepOldest, 1, 5000);
 }
 
-// Which sets a full ring keeps: the oldest ones, or the newest; the drops are counted exactly.
-TEST(Ring, OverflowPoliciesKeepTheirEnd) {
-  struct Case {
-    FrameRing::Overflow overflow;
-    std::vector<std::uint32_t> kept;
-  };
-  for (const Case& c : {Case{FrameRing::Overflow::kKeepOldest, {1, 2, 3}},
-                        Case{FrameRing::Overflow::kKeepNewest, {8, 9, 10}}}) {
-    FrameRing ring;
-    ASSERT_TRUE(ring.allocate(3, {16}, c.overflow));
-    for (std::uint32_t id = 1; id <= 10; ++id) {
+// One stream's frames as a producer takes them: IDs in order, gaps where it missed frames, and
+// repeats where the stream had no new frame. A set the ring refuses is dropped.
+struct Producer {
+  std::uint32_t previous = 0;
+  void take(FrameRing& ring, const std::vector<std::uint32_t>& ids) {
+    for (std::uint32_t id : ids) {
+      rgbd::SlotFrame frame;
+      frame.frame_id = id;
+      frame.is_new = id != previous;
+      frame.missed = frame.is_new ? id - previous - 1 : 0;
+      previous = id;
       if (rgbd::Slot* slot = ring.begin_write()) {
-        slot->frames[0].frame_id = id;
+        frame.data = slot->frames[0].data;
+        slot->frames[0] = frame;
         ring.commit();
+      } else {
+        ring.drop({frame});
       }
     }
-    EXPECT_EQ(ring.counts().dropped, 7u);
+  }
+};
+
+// The IDs a consumer pops, and the gaps between them (from frame 0 on).
+std::vector<std::uint32_t> pop_all(FrameRing& ring, std::size_t& gaps, std::uint32_t& previous) {
+  std::vector<std::uint32_t> ids;
+  while (ring.pop(0s) == FrameRing::PopResult::kLatched) {
+    const std::uint32_t id = ring.latched().frames[0].frame_id;
+    ids.push_back(id);
+    if (id != previous) gaps += id - previous - 1;
+    previous = id;
+  }
+  return ids;
+}
+
+// Which sets a full ring keeps: the oldest ones, or the newest; the drops are counted exactly,
+// and the stream's count is the gaps in the IDs its consumer gets (once a set follows the lost
+// ones), also where a set lost to the full ring held a frame that a later set holds still (a
+// stalled stream), and after a flush.
+TEST(Ring, OverflowPoliciesKeepTheirEndAndCountTheGaps) {
+  struct Case {
+    FrameRing::Overflow overflow;
+    std::vector<std::uint32_t> produced;
     std::vector<std::uint32_t> kept;
-    while (ring.pop(0s) == FrameRing::PopResult::kLatched) kept.push_back(ring.latched().frames[0].frame_id);
-    EXPECT_EQ(kept, c.kept);
+    std::size_t overflowed;
+  };
+  const auto oldest = FrameRing::Overflow::kKeepOldest, newest = FrameRing::Overflow::kKeepNewest;
+  for (const Case& c : {Case{oldest, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3}, 7},
+                        Case{newest, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {8, 9, 10}, 7},
+                        Case{oldest, {1, 3, 4, 7, 7, 9}, {1, 3, 4}, 3},
+                        Case{newest, {1, 3, 4, 7, 7, 9}, {7, 7, 9}, 3},
+                        Case{newest, {1, 2, 5, 5, 5}, {5, 5, 5}, 2},
+                        Case{oldest, {1, 2, 3, 4, 4, 4}, {1, 2, 3}, 3}}) {
+    FrameRing ring;
+    ASSERT_TRUE(ring.allocate(3, {16}, c.overflow));
+    Producer producer;
+    producer.take(ring, c.produced);
+    EXPECT_EQ(ring.counts().overflowed, c.overflowed);
+    std::size_t gaps = 0;
+    std::uint32_t previous = 0;
+    EXPECT_EQ(pop_all(ring, gaps, previous), c.kept);
+    producer.take(ring, {c.produced.back() + 1});
+    pop_all(ring, gaps, previous);
+    EXPECT_EQ(ring.stream_lost(0), gaps) << ::testing::PrintToString(c.produced);
+    EXPECT_GE(ring.counts().dropped, std::max(gaps, c.overflowed));
     ring.close();
     EXPECT_EQ(ring.pop(1s), FrameRing::PopResult::kClosed);  // at once
   }
+  // A flush discards the unread sets; their frames count as lost.
+  FrameRing ring;
+  ASSERT_TRUE(ring.allocate(4, {16}, oldest));
+  Producer producer;
+  producer.take(ring, {1, 2, 3});
+  EXPECT_EQ(ring.flush(), 3u);
+  EXPECT_EQ(ring.counts().buffered, 0u);
+  producer.take(ring, {4});
+  std::size_t gaps = 0;
+  std::uint32_t previous = 0;
+  EXPECT_EQ(pop_all(ring, gaps, previous), std::vector<std::uint32_t>{4});
+  EXPECT_EQ(ring.stream_lost(0), 3u);
+  EXPECT_EQ(ring.counts().overflowed, 0u);
 }
 
 // ---- The runtime's thread against the simulated sensor ----
@@ -190,6 +256,37 @@ TEST(Acquisition, TheHostWorksOnTheSetWhileTheThreadAcquires) {
   EXPECT_TRUE(runtime::latch(first.objects, all_wait()).latched);  // back to the host's own waits
   runtime::close(second.objects, second.flags, true);
   runtime::close(first.objects, first.flags, true);
+}
+
+// The state and the per-stream counts read by the host while the acquisition thread takes sets
+// into a full ring (most of them then lost and counted): the counts only grow, and
+// ThreadSanitizer sees every read against the thread's writes.
+TEST(Acquisition, TheStateIsReadWhileTheThreadCounts) {
+  Open open = open_sensor(0);
+  rgbd::AcquisitionSettings settings = buffer_of(2);
+  settings.keep_newest = true;  // the unpaced sensor is then never waited for: sets are lost
+  ASSERT_TRUE(runtime::start_acquisition(open.objects, settings, nullptr).ok);
+  // The reads of the state alone, for a while: nothing else that the host does orders them
+  // after the thread's writes.
+  std::int64_t last_dropped = 0, last_stream = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < 20 || (last_dropped == 0 && std::chrono::steady_clock::now() - start < 20s); ++round) {
+    ASSERT_TRUE(runtime::latch(open.objects, all_wait()).latched);
+    const auto until = std::chrono::steady_clock::now() + 10ms;
+    while (std::chrono::steady_clock::now() < until) {
+      rgbd::AcquisitionStatus status;
+      ASSERT_TRUE(runtime::acquisition_status(open.objects, &status).ok);
+      ASSERT_GE(status.dropped, last_dropped);
+      ASSERT_GE(status.dropped, status.overflowed);
+      ASSERT_FALSE(status.stalled);
+      last_dropped = status.dropped;
+    }
+    const LatchedFrame depth = runtime::latched_frame(open.objects, rgbd::kDepthStream);
+    ASSERT_GE(depth.dropped, last_stream);
+    last_stream = depth.dropped;
+  }
+  EXPECT_GT(last_dropped, 0);
+  runtime::close(open.objects, open.flags, true);
 }
 
 // Closing a handle of an acquiring set joins the thread first; start/stop cycles leave no thread.
