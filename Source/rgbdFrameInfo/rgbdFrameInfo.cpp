@@ -3,7 +3,8 @@
 // timestamp, the map size and frame rate, and whether the stream got a new frame.
 //   info = rgbdFrameInfo(handle)     info.depth, info.image, info.ir: a struct each, or [] for a
 //                                    stream the handle did not open; info.acquisition: [] or the
-//                                    state of background acquisition
+//                                    state of background acquisition; per stream, position is the
+//                                    frame's index in a recording (1 to N), [] for a live sensor
 #include "host/acquisition_output.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"
@@ -13,8 +14,10 @@ using namespace rgbd;
 namespace {
 
 // The latched frame of one stream (no map is copied).
-host::Value stream_info(const LatchedFrame& frame) {
-  host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new"});
+// A playback's frame IDs are the frames' indexes in the recording: its position; a live sensor has none.
+host::Value stream_info(const LatchedFrame& frame, bool playback) {
+  host::Struct info({"frame_id", "timestamp", "width", "height", "fps", "is_new", "position"});
+  if (playback && frame.frame_id > 0) info.set("position", host::scalar(frame.frame_id));
   info.set("frame_id", host::scalar(frame.frame_id));
   info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
   info.set("width", host::scalar(frame.width));
@@ -44,10 +47,11 @@ RGBD_PLUGIN(rgbdFrameInfo) {
                  {"image", handle.nodes.image, kImageStream},
                  {"ir", handle.nodes.ir, kIrStream}};
   host::Struct info({"depth", "image", "ir", "acquisition"});
+  const bool playback = handle.context_initialised && runtime::is_playback(handle.objects);
   for (const auto& stream : streams) {
     if (!handle.context_initialised || !stream.opened) continue;
     const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
-    if (frame.present) info.set(stream.field, stream_info(frame));
+    if (frame.present) info.set(stream.field, stream_info(frame, playback));
   }
   if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition));
   call.set_output(0, info.release());

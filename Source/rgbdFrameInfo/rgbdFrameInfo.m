@@ -21,6 +21,9 @@
 %                   stream that had no new frame when rgbdSync(h, struct('wait',
 %                   'any')) returned), and after rgbdStart or rgbdStop until
 %                   the next sync
+%       position    for a recording, the latched frame's index in the file,
+%                   1 to N (rgbdSeek goes to one); [] for a live sensor and
+%                   before the first frame is latched
 %
 %   info.acquisition is [] when the set does not acquire in the background;
 %   while it does (rgbdStart), a struct with the fields:

@@ -80,9 +80,10 @@ host::Value recording(const SensorInfo& info) {
   for (int i = 0; i < 3; ++i) {
     if (each[i]->present && each[i]->frames >= 0) frames.set(names[i], host::scalar(each[i]->frames));
   }
-  host::Struct s({"repeat", "frames"});
+  host::Struct s({"repeat", "frames", "duration"});
   s.set("repeat", host::logical(info.repeat));
   s.set("frames", frames.release());
+  if (info.duration >= 0) s.set("duration", host::scalar(info.duration));
   return s.release();
 }
 

@@ -27,6 +27,8 @@
 %                     repeat (true: playback starts again after the last
 %                     frame) and frames (depth, image, ir: the frames of
 %                     each stream in the file, [] for a stream it lacks)
+%                     and duration (seconds: the depth stream's frames, or
+%                     the first stream's without depth, over its frame rate)
 %
 %   Intrinsics. OpenNI's real-world axes are X right, Y up, Z forward, in
 %   mm; pixel (u, v) counts from 0 at the top-left corner (u = column - 1,

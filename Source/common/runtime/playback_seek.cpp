@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// Random access into a playback: moving a recording's player to a frame, and the facts that
+// positions are told by (frame IDs of a playback are the recorded frames' indexes, 1 to N).
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "runtime/sensor_registry.hpp"
+
+namespace rgbd {
+namespace {
+
+CallOutcome refusal(const char* error_id, const std::string& message) {
+  CallOutcome outcome;
+  outcome.ok = false;
+  copy_text(outcome.error_id, error_id);
+  copy_text(outcome.message, message.c_str());
+  return outcome;
+}
+
+// The open's map streams in the order frames are counted in: depth, then image, then IR.
+struct PlayedStream {
+  const char* label;
+  xn::MapGenerator* node;
+};
+
+std::size_t played_streams(OpenRecord& record, PlayedStream (&out)[3]) {
+  std::size_t count = 0;
+  if (record.depth.IsValid()) out[count++] = {"depth", &record.depth};
+  if (record.image.IsValid()) out[count++] = {"image", &record.image};
+  if (record.ir.IsValid()) out[count++] = {"IR", &record.ir};
+  return count;
+}
+
+bool plays_file(ContextSet& set, xn::Player& player) {
+  return set.context.GetUnderlyingObject() != nullptr &&
+         set.context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) == XN_STATUS_OK;
+}
+
+// OpenNI's player moves every stream by the counted stream's frame: the others come at their latest
+// frame before it in the file, the frames recorded with it (a recorder may write them a frame or two
+// later than the counted stream's). Moving to the first frame from further on leaves the streams
+// whose first frame follows in the file without any (OpenNI then still tells their old position);
+// the same seek once more, after an update that takes what the first one left, brings every
+// stream its first.
+XnStatus move_to(xn::Context& context, xn::Player& player, const PlayedStream* streams, std::size_t count,
+                 XnUInt32 frame) {
+  const char* counted = streams[0].node->GetName();
+  XnStatus status = player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
+  if (status != XN_STATUS_OK || frame != 1) return status;
+  for (std::size_t i = 1; i < count; ++i) {
+    XnUInt32 at = 0;
+    if (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at != 1) {
+      context.WaitNoneUpdateAll();
+      return player.SeekToFrame(counted, 1, XN_PLAYER_SEEK_SET);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+namespace runtime {
+
+CallOutcome seek(const SensorObjects& objects, double frame) {
+  try {
+    OpenRecord* record = find_live(objects);
+    if (record == nullptr) return refusal("rgbd:closedHandle", "the handle's sensor is closed.");
+    ContextSet& set = *record->set;
+    std::lock_guard<std::recursive_mutex> guard(set.lock);
+    xn::Player player;
+    if (!plays_file(set, player)) {
+      return refusal("rgbd:notPlayback", "this handle is a live sensor; only a recording can be moved to a frame.");
+    }
+    if (set.acquisition != nullptr) {
+      return refusal("rgbd:acquiring", "the recording is acquired in the background; rgbdStop it, move it, then "
+                                       "rgbdStart again.");
+    }
+    PlayedStream streams[3];
+    const std::size_t count = played_streams(*record, streams);
+    if (count == 0) return refusal("rgbd:noMapNode", "this playback has no depth, image or IR stream to move.");
+
+    XnUInt32 frames = 0;
+    player.GetNumFrames(streams[0].node->GetName(), frames);
+    if (!(frame >= 1) || frame > frames) {
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "frame %.0f is past the end of this recording, which holds %u frames (counted in its %s "
+                    "stream).",
+                    frame, frames, streams[0].label);
+      return refusal("rgbd:outOfRange", text);
+    }
+    const XnStatus status = move_to(set.context, player, streams, count, static_cast<XnUInt32>(frame));
+    if (status == XN_STATUS_NULL_INPUT_PTR) {
+      return refusal("rgbd:endOfRecording", "this recording plays once and has reached its end, where OpenNI's "
+                                            "player lets go of the file; open it again (or with repeat) to move in it.");
+    }
+    if (status != XN_STATUS_OK) {
+      return refusal("rgbd:seekFailed", std::string("OpenNI's player could not move to the frame: ") +
+                                            xnGetStatusString(status) + ".");
+    }
+    return CallOutcome{};
+  } catch (...) {
+    return refusal("rgbd:outOfMemory", "Out of memory while moving the recording.");
+  }
+}
+
+bool is_playback(const SensorObjects& objects) {
+  OpenRecord* record = find_live(objects);
+  if (record == nullptr) return false;
+  std::lock_guard<std::recursive_mutex> guard(record->set->lock);
+  xn::Player player;
+  return plays_file(*record->set, player);
+}
+
+}  // namespace runtime
+}  // namespace rgbd
