@@ -21,6 +21,7 @@
 %   rgbdSensorInfo         - Identity, modes and intrinsics of an open sensor.
 %   rgbdStart              - Acquire every frame in the background.
 %   rgbdStop               - Stop background acquisition.
+%   rgbdSeek               - Go to a frame of a recording.
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).

@@ -91,7 +91,7 @@ DESC
   echo "Opening and closing"
   echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord rgbdRepairRecording"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo rgbdStart rgbdStop"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo rgbdStart rgbdStop rgbdSeek"
   echo "Coordinates"
   echo " rgbdUvzToXyz rgbdXyzToUvz rgbdWritePointCloud"
   echo "Device properties"

@@ -12,9 +12,9 @@
 %   goes on from there. With the waits 'all' and 'any' the next rgbdSync
 %   latches that frame; the default wait 'both' moves on 1 to 2 frames per
 %   call, the first after a seek as well. A move to the frame latched
-%   already brings nothing new: rgbdSync then returns false. rgbdFrameInfo(h) tells
-%   the latched frame's position, and rgbdSensorInfo(h).recording the
-%   frame count and duration.
+%   already brings nothing new: rgbdSync then returns false.
+%   rgbdFrameInfo(h) tells the latched frame's position, and
+%   rgbdSensorInfo(h).recording the frame count and duration.
 %
 %   While rgbdStart acquires in the background the buffer holds frames
 %   from the old position: rgbdSeek then refuses with rgbd:acquiring.

@@ -128,7 +128,9 @@
 %!  words = type_words (a.type);
 %!  choice = regexp (strjoin (words, " "), "choices=\\{'(\\w+)'", "tokens", "once");
 %!  file = regexp (strjoin (words, " "), "file=\\*\\.(\\w+)", "tokens", "once");
-%!  if strcmp (a.name, "h")
+%!  if strcmp (a.name, "h") && isfield (a, "purpose") && ! isempty (strfind (a.purpose, "recording"))
+%!    value = rgbdOpen (rgbd_sample_recording ());
+%!  elseif strcmp (a.name, "h")
 %!    value = rgbdOpen (struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ()));
 %!  elseif ! isempty (choice)
 %!    value = choice{1};
@@ -151,6 +153,8 @@
 %!    value = zeros (4, 3, "single");
 %!  elseif any (ismember (words, {"char", "string"}))
 %!    value = "";
+%!  elseif any (strcmp (words, ">=1"))
+%!    value = 1;
 %!  else
 %!    value = 0;
 %!  end

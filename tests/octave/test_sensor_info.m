@@ -112,7 +112,8 @@
 %! for repeat = [true false]
 %!   h = rgbdOpen (oni, struct ("repeat", repeat));
 %!   info = rgbdSensorInfo (h);
-%!   assert (info.recording, struct ("repeat", repeat, "frames", struct ("depth", 30, "image", 30, "ir", 30)));
+%!   assert (info.recording, struct ("repeat", repeat, "frames", struct ("depth", 30, "image", 30, "ir", 30), ...
+%!                                   "duration", 1));                 # 30 frames at 30 fps
 %!   assert ([info.depth.width info.depth.height], [640 480]);
 %!   assert (info.depth.intrinsics.fx, 320 / 0.56, 1e-9);
 %!   rgbdClose (h);
