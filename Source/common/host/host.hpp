@@ -101,6 +101,9 @@ class Arg {
   // returns the position of the first name that is missing, or -1 when all are there.
   int fields(const char* const* names, int count, Arg* out) const;
 
+  // Element `index` of a cell array; a false Arg for anything else or past its end.
+  Arg cell(std::size_t index) const;
+
  private:
   mutable ArgStorage value_{};  // mutable: data() may give a range its elements
 };

@@ -166,6 +166,11 @@ Arg Arg::field(const char* name, std::size_t index) const {
   return Arg(mxGetField(value_, index, name));
 }
 
+Arg Arg::cell(std::size_t index) const {
+  if (value_ == nullptr || !mxIsCell(value_) || index >= mxGetNumberOfElements(value_)) return Arg();
+  return Arg(mxGetCell(value_, index));
+}
+
 int Arg::fields(const char* const* names, int count, Arg* out) const {
   int missing = -1;
   for (int i = 0; i < count; ++i) {

@@ -185,6 +185,11 @@ Arg Arg::field(const char* name, std::size_t index) const {
   return Arg(map.contents(name)(static_cast<octave_idx_type>(index)));
 }
 
+Arg Arg::cell(std::size_t index) const {
+  if (!value_.iscell() || index >= numel()) return Arg();
+  return Arg(value_.cell_value()(static_cast<octave_idx_type>(index)));
+}
+
 namespace {
 
 // Where the names of the last several-field lookup sit in a struct's field list. Structs made

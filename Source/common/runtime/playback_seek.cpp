@@ -113,5 +113,25 @@ bool is_playback(const SensorObjects& objects) {
   return plays_file(*record->set, player);
 }
 
+PlaybackPosition playback_position(const SensorObjects& objects) {
+  PlaybackPosition position;
+  OpenRecord* record = find_live(objects);
+  if (record == nullptr) return position;
+  std::lock_guard<std::recursive_mutex> guard(record->set->lock);
+  xn::Player player;
+  PlayedStream streams[3];
+  if (!plays_file(*record->set, player) || played_streams(*record, streams) == 0) return position;
+  const char* counted = streams[0].node->GetName();
+  XnUInt32 frames = 0, at = 0;
+  player.GetNumFrames(counted, frames);
+  player.TellFrame(counted, at);
+  position.playback = true;
+  position.frames = frames;
+  // After a seek the frame told waits in the node to be latched; otherwise it was latched already.
+  const bool waiting = xnIsNewDataAvailable(streams[0].node->GetHandle(), nullptr) != FALSE;
+  position.next = waiting || at == 0 ? (at == 0 ? 1 : at) : at + 1;
+  return position;
+}
+
 }  // namespace runtime
 }  // namespace rgbd

@@ -326,6 +326,15 @@ RGBD_RUNTIME_API CallOutcome seek(const SensorObjects& objects, double frame);
 // True when the open plays a recording: its frame IDs are then the frames' indexes in the file.
 RGBD_RUNTIME_API bool is_playback(const SensorObjects& objects);
 
+// Where a playback stands: the frame (counted as seek counts) that the next latch brings, and
+// the frames the counted stream holds; playback false for a live sensor.
+struct PlaybackPosition {
+  bool playback = false;
+  double next = 0;
+  double frames = 0;
+};
+RGBD_RUNTIME_API PlaybackPosition playback_position(const SensorObjects& objects);
+
 // Starts background acquisition of the open's whole set: a thread waits for every stream of every
 // sensor of the set and copies each frame set into a ring of settings.buffer preallocated slots.
 // Refused with rgbd:alreadyAcquiring, rgbd:noMapNode, rgbd:outOfMemory (nothing starts) or
