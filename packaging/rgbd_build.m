@@ -105,9 +105,17 @@ function files = rgbd_build (out_dir, dry_run, host)
     if ~ exist (fullfile (source, name, [name '.cpp']), 'file'), continue; end
     files{end + 1} = [name '.' mex_suffix];
     main = fullfile (mex_root, 'Source', name, [name '.cpp']);
+    % A plug-in's folder may hold sources of its own beside its main one.
+    own = dir (fullfile (source, name, '*.cpp'));
+    own = setdiff ({own.name}, {[name '.cpp']});
+    own = cellfun (@(f) fullfile (mex_root, 'Source', name, f), own, 'UniformOutput', false);
+    libraries = {};
+    if strcmp (name, 'rgbdExport')
+      libraries = {'-lpng', '-lpthread'};   % PNG files encoded on threads of its own
+    end
     args = [mex_flags(is_octave, mex_common, openni_include), ...
-            output_flags(is_octave, mex_out, name), {main}, shared_objects, ...
-            {['-L' mex_out], '-lrgbd_runtime', '-lOpenNI'}];
+            output_flags(is_octave, mex_out, name), {main}, own, shared_objects, ...
+            {['-L' mex_out], '-lrgbd_runtime', '-lOpenNI'}, libraries];
     run_step (dry_run, @() build_mex (is_octave, args), [build_tool(is_octave) ' ' quote_all(args)]);
     help_text = fullfile (source, name, [name '.m']);
     if exist (help_text, 'file')

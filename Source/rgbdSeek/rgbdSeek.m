@@ -6,13 +6,14 @@
 %   OpenNI XML file that plays one; any handle of its set) so that the
 %   next rgbdSync latches frame number frame, counted from 1 in the depth
 %   stream (in the first recorded stream when there is no depth). The
-%   other streams come at the frames OpenNI's player recorded with it,
-%   which may be a few frames before in the file's order. Backward works
-%   as forward, with repeat on or off and at any playback speed; reading
-%   goes on from there. With the waits 'all' and 'any' the next rgbdSync
-%   latches that frame; the default wait 'both' moves on 1 to 2 frames per
-%   call, the first after a seek as well. A move to the frame latched
-%   already brings nothing new: rgbdSync then returns false.
+%   other streams come at their frames of the same number (their last,
+%   when they hold fewer), the frame set that a sequential read with wait
+%   'all' latches. Backward works as forward, with repeat on or off and
+%   at any playback speed; reading goes on from there. With the waits
+%   'all' and 'any' the next rgbdSync latches that frame; the default wait
+%   'both' moves on 1 to 2 frames per call, the first after a seek as
+%   well. A move to the frame latched already brings nothing new:
+%   rgbdSync then returns false.
 %   rgbdFrameInfo(h) tells the latched frame's position, and
 %   rgbdSensorInfo(h).recording the frame count and duration.
 %

@@ -30,9 +30,9 @@
 %!endfunction
 
 ## Seeks in random order, with the waits 'all' and 'any', on the .oni route (as fast as read,
-## once) and the XML route (paced, repeating): the depth frame is the sequential read's, and the
-## colour frame the one the sequential read gave at the position rgbdFrameInfo tells, one recorded
-## with it. The wait 'both' moves on 1 to 2 frames per call, the first after a seek as well.
+## once) and the XML route (paced, repeating): the depth and colour frames are the sequential
+## read's of that number. The wait 'both' moves on 1 to 2 frames per call, the first after a seek
+## as well.
 %!test
 %! routes = {oni, struct("repeat", false, "playback_speed", 0); xml, []};
 %! waits = {"all", "any", "both"};
@@ -60,15 +60,15 @@
 %!     end
 %!     before = rgbdFrameInfo (h).depth.position;
 %!     latched = rgbdSync (h, struct ("wait", waits{w}));
-%!     ## The frames latched already are not new: a move to them latches nothing new.
-%!     assert (latched || isequal (before, k), sprintf ("route %d, seek to %d, wait %s", r, k, waits{w}));
 %!     info = rgbdFrameInfo (h);
 %!     [c, d] = rgbdColor (h);
 %!     at = info.depth.position;
+%!     ## The frames latched already are not new: a move to them latches nothing new.
+%!     assert (latched || isequal (before, at), sprintf ("route %d, seek to %d, wait %s", r, k, waits{w}));
 %!     assert (at >= k && at <= min (n, k + ahead(w)), sprintf ("depth %d after a seek to %d (%s)", at, k, waits{w}));
 %!     assert (isequal (d, depth{at}), sprintf ("depth after a seek to %d", k));
 %!     j = info.image.position;
-%!     assert (j >= 1 && j <= at, sprintf ("colour %d after a seek to %d", j, k));
+%!     assert (j == at || (w == 3 && j >= k && j <= at), sprintf ("colour %d after a seek to %d (%s)", j, k, waits{w}));
 %!     assert (isequal (c, rgb{j}), sprintf ("colour after a seek to %d", k));
 %!   end
 %!   ## Reading goes on from the new position.

@@ -10,6 +10,9 @@
 namespace rgbd {
 namespace {
 
+// Records the player reads on at most after a seek to gather the other streams' frames of a set.
+constexpr int kMostRecordsBetween = 12;
+
 CallOutcome refusal(const char* error_id, const std::string& message) {
   CallOutcome outcome;
   outcome.ok = false;
@@ -38,8 +41,8 @@ bool plays_file(ContextSet& set, xn::Player& player) {
 }
 
 // OpenNI's player moves every stream by the counted stream's frame: the others come at their latest
-// frame before it in the file, the frames recorded with it (a recorder may write them a frame or two
-// later than the counted stream's). Moving to the first frame from further on leaves the streams
+// frame before it in the file, which may be a set or two older (a recorder writes a set's frames
+// one after another). Moving to the first frame from further on leaves the streams
 // whose first frame follows in the file without any (OpenNI then still tells their old position);
 // the same seek once more, after an update that takes what the first one left, brings every
 // stream its first.
@@ -47,15 +50,39 @@ XnStatus move_to(xn::Context& context, xn::Player& player, const PlayedStream* s
                  XnUInt32 frame) {
   const char* counted = streams[0].node->GetName();
   XnStatus status = player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
-  if (status != XN_STATUS_OK || frame != 1) return status;
-  for (std::size_t i = 1; i < count; ++i) {
-    XnUInt32 at = 0;
-    if (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at != 1) {
-      context.WaitNoneUpdateAll();
-      return player.SeekToFrame(counted, 1, XN_PLAYER_SEEK_SET);
+  if (status != XN_STATUS_OK) return status;
+  if (frame == 1) {
+    for (std::size_t i = 1; i < count; ++i) {
+      XnUInt32 at = 0;
+      if (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at != 1) {
+        context.WaitNoneUpdateAll();
+        status = player.SeekToFrame(counted, 1, XN_PLAYER_SEEK_SET);
+        break;
+      }
     }
+    if (status != XN_STATUS_OK) return status;
   }
-  return status;
+  // The other streams' frames of the same set follow in the file: reading on up to them, while
+  // the counted stream keeps its frame, latches the set as a sequential read would.
+  XnUInt32 target[3] = {frame, frame, frame};
+  for (std::size_t i = 1; i < count; ++i) {
+    XnUInt32 frames = 0;
+    player.GetNumFrames(streams[i].node->GetName(), frames);
+    if (frames < target[i]) target[i] = frames;
+  }
+  for (int read = 0; read < kMostRecordsBetween; ++read) {
+    bool behind = false;
+    for (std::size_t i = 1; i < count; ++i) {
+      XnUInt32 at = 0;
+      behind = behind || (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at < target[i]);
+    }
+    if (!behind) return XN_STATUS_OK;
+    if (player.IsEOF() || player.ReadNext() != XN_STATUS_OK) break;
+    XnUInt32 now = 0;
+    if (player.TellFrame(counted, now) != XN_STATUS_OK || now != frame) break;
+  }
+  // The set cannot be gathered that way: OpenNI's own seek stands.
+  return player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
 }
 
 }  // namespace

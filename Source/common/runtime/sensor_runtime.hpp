@@ -318,7 +318,7 @@ RGBD_RUNTIME_API LatchedFrame latched_frame(const SensorObjects& objects, Stream
 
 // Moves a playback's set so that its next latch holds frame `frame` (1 to N, counted in the depth
 // stream, or in the first recorded stream without depth) on the counted stream, and on the others
-// the frames OpenNI's player recorded with it. Refused with rgbd:notPlayback for a live sensor,
+// the frames of the same number (their last, when they hold fewer), as a sequential read latches. Refused with rgbd:notPlayback for a live sensor,
 // rgbd:acquiring while the set acquires, rgbd:outOfRange outside 1 to N (the message names N), and
 // rgbd:endOfRecording once a recording that plays once has gone past its end.
 RGBD_RUNTIME_API CallOutcome seek(const SensorObjects& objects, double frame);
