@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,8 @@ void no_flush(png_structp) {}
 
 }  // namespace
 
-bool encode_png(const void* pixels, int width, int height, PngPixels kind, std::vector<unsigned char>& out) {
+bool encode_png(const void* pixels, int width, int height, PngPixels kind, std::vector<unsigned char>& out,
+                const PngCompression& compression) {
   out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
@@ -34,9 +36,9 @@ bool encode_png(const void* pixels, int width, int height, PngPixels kind, std::
   png_set_write_fn(png, &out, append_bytes, no_flush);
   png_set_IHDR(png, info, width, height, rgb ? 8 : 16, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, kPngCompressionLevel);
-  // One filter for every row: choosing among all five per row costs more than it saves here.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, compression.level);
+  if (compression.run_length) png_set_compression_strategy(png, Z_RLE);
+  if (compression.one_filter) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   if (!rgb) png_set_swap(png);  // PNG's 16-bit samples are big-endian
   const std::size_t row_bytes = static_cast<std::size_t>(width) * (rgb ? 3 : 2);

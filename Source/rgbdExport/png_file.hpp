@@ -11,12 +11,19 @@ namespace exporting {
 
 enum class PngPixels { kRgb8, kGray16 };
 
-// zlib's fastest level: PNG's filters then leave an image a third to a half of its raw size,
-// and an encoder keeps up with 640x480 at well over a hundred images a second.
-constexpr int kPngCompressionLevel = 1;
+// How PNG files are compressed. The export's: one filter (SUB) for every row and zlib's run-length
+// strategy, which keeps an encoder at about a hundred noisy 640x480 colour and depth sets a second
+// with files as small as zlib's default gives; libpng's defaults (level 6, the filter chosen per
+// row) take several times longer.
+struct PngCompression {
+  int level = 1;
+  bool run_length = true;
+  bool one_filter = true;
+};
 
 // Encodes a row-major image (samples in machine order) as PNG into out. False when libpng fails.
-bool encode_png(const void* pixels, int width, int height, PngPixels kind, std::vector<unsigned char>& out);
+bool encode_png(const void* pixels, int width, int height, PngPixels kind, std::vector<unsigned char>& out,
+                const PngCompression& compression = PngCompression{});
 
 // Writes bytes to name inside the folder open as folder_fd: first to a file of a name of its own,
 // created exclusively, then renamed to name. 0, or the errno of the failure, after which neither
