@@ -145,6 +145,8 @@
 %!    value = fullfile (work, ["example." file{1}]);
 %!  elseif any (strcmp (words, "folder"))
 %!    value = work;
+%!  elseif strcmp (a.name, "folder")
+%!    value = tempname (work);   # a folder to be made: each call writes a new one
 %!  elseif any (strcmp (words, "struct"))
 %!    value = struct ();
 %!  elseif any (strcmp (words, "uint16"))
