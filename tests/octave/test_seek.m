@@ -55,9 +55,6 @@
 %!     if (k == n && w == 3)
 %!       w = 1;                 # 'both' waits past the last frame, where a recording that plays once ends
 %!     end
-%!     if (k == 1 && w == 2)
-%!       w = 1;                 # known: 'any' after a move back to frame 1 returns false, the frames right
-%!     end
 %!     before = rgbdFrameInfo (h).depth.position;
 %!     latched = rgbdSync (h, struct ("wait", waits{w}));
 %!     info = rgbdFrameInfo (h);
@@ -117,6 +114,8 @@
 %! rgbdStart (h);
 %! assert (error_id (@() rgbdSeek (h, 2)), "rgbd:acquiring");
 %! rgbdStop (h);
-%! rgbdSeek (h, 2);
-%! assert (rgbdSync (h, every) && rgbdFrameInfo (h).depth.position == 2);
+%! left = [rgbdFrameInfo(h).depth.position, 0](1);            # the frame the thread left, if any
+%! k = mod (left + 10, 30) + 1;                                 # another one
+%! rgbdSeek (h, k);
+%! assert (rgbdSync (h, every) && rgbdFrameInfo (h).depth.position == k);
 %! rgbdClose (h);

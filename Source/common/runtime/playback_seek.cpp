@@ -42,26 +42,18 @@ bool plays_file(ContextSet& set, xn::Player& player) {
 
 // OpenNI's player moves every stream by the counted stream's frame: the others come at their latest
 // frame before it in the file, which may be a set or two older (a recorder writes a set's frames
-// one after another). Moving to the first frame from further on leaves the streams
-// whose first frame follows in the file without any (OpenNI then still tells their old position);
-// the same seek once more, after an update that takes what the first one left, brings every
-// stream its first.
-XnStatus move_to(xn::Context& context, xn::Player& player, const PlayedStream* streams, std::size_t count,
-                 XnUInt32 frame) {
+// one after another), and a move back to the first frame leaves them where they were.
+XnStatus move_to(xn::Player& player, const PlayedStream* streams, std::size_t count, XnUInt32 frame) {
   const char* counted = streams[0].node->GetName();
-  XnStatus status = player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
-  if (status != XN_STATUS_OK) return status;
-  if (frame == 1) {
-    for (std::size_t i = 1; i < count; ++i) {
-      XnUInt32 at = 0;
-      if (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at != 1) {
-        context.WaitNoneUpdateAll();
-        status = player.SeekToFrame(counted, 1, XN_PLAYER_SEEK_SET);
-        break;
-      }
-    }
-    if (status != XN_STATUS_OK) return status;
+  // Before anything was read the next latch brings the first set already.
+  bool untouched = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    XnUInt32 at = 0;
+    untouched = untouched && player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at == 0;
   }
+  if (frame == 1 && untouched) return XN_STATUS_OK;
+  const XnStatus status = player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
+  if (status != XN_STATUS_OK) return status;
   // The other streams' frames of the same set follow in the file: reading on up to them, while
   // the counted stream keeps its frame, latches the set as a sequential read would.
   XnUInt32 target[3] = {frame, frame, frame};
@@ -74,7 +66,7 @@ XnStatus move_to(xn::Context& context, xn::Player& player, const PlayedStream* s
     bool behind = false;
     for (std::size_t i = 1; i < count; ++i) {
       XnUInt32 at = 0;
-      behind = behind || (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at < target[i]);
+      behind = behind || (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at != target[i]);
     }
     if (!behind) return XN_STATUS_OK;
     if (player.IsEOF() || player.ReadNext() != XN_STATUS_OK) break;
@@ -117,7 +109,7 @@ CallOutcome seek(const SensorObjects& objects, double frame) {
                     frame, frames, streams[0].label);
       return refusal("rgbd:outOfRange", text);
     }
-    const XnStatus status = move_to(set.context, player, streams, count, static_cast<XnUInt32>(frame));
+    const XnStatus status = move_to(player, streams, count, static_cast<XnUInt32>(frame));
     if (status == XN_STATUS_NULL_INPUT_PTR) {
       return refusal("rgbd:endOfRecording", "this recording plays once and has reached its end, where OpenNI's "
                                             "player lets go of the file; open it again (or with repeat) to move in it.");
