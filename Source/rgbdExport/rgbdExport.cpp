@@ -153,6 +153,15 @@ class Source {
   bool own_ = false;
 };
 
+// Stops the acquisition that the export started, however it ends.
+struct AcquisitionGuard {
+  SensorObjects objects;
+  bool started = false;
+  ~AcquisitionGuard() {
+    if (started) runtime::stop_acquisition(objects, nullptr);
+  }
+};
+
 // Open3D's PinholeCameraIntrinsic (column-major intrinsic_matrix), with what the depth maps are.
 std::string intrinsic_json(const StreamInfo& depth, bool registered, double depth_scale) {
   const Intrinsics& k = depth.intrinsics;
@@ -261,6 +270,25 @@ RGBD_PLUGIN(rgbdExport) {
     throw Error("rgbd:invalidOptions", "frames for a live sensor is a count of frame sets.");
   }
 
+  // A live sensor is read through background acquisition, so that no set is missed while the
+  // host thread copies the previous one: the export's sets are consecutive frames.
+  AcquisitionStatus acquisition;
+  const CallOutcome state = runtime::acquisition_status(source.objects, &acquisition);
+  if (!state.ok) throw Error(state.error_id, state.message);
+  if (acquisition.acquiring && options.registered_given) {
+    throw Error("rgbd:acquiring", "the sensor acquires in the background: registered is set by rgbdStart's "
+                                  "adjust_view_point.");
+  }
+  AcquisitionGuard acquired{source.objects};
+  if (!at.playback && !acquisition.acquiring) {
+    AcquisitionSettings settings;
+    settings.view_point_given = options.registered_given;
+    settings.adjust_view_point = options.registered;
+    const CallOutcome started = runtime::start_acquisition(source.objects, settings, nullptr);
+    if (!started.ok) throw Error(started.error_id, started.message);
+    acquired.started = true;
+  }
+
   exporting::LayoutSettings layout;
   for (int s = 0; s < kStreamCount; ++s) layout.streams[s] = streams[s];
   layout.sets = static_cast<std::int64_t>(sets);
@@ -278,7 +306,7 @@ RGBD_PLUGIN(rgbdExport) {
 
   LatchRequest request;
   request.wait = kWaitAll;
-  request.view_point_given = options.registered_given;
+  request.view_point_given = options.registered_given && !acquired.started;
   request.adjust_view_point = options.registered;
   request.context_initialised = true;
   request.nodes = source.nodes;

@@ -6,8 +6,10 @@
 %   source is a recording (.oni), an OpenNI XML file, or an open handle:
 %   a recording's handle exports from the frame its next rgbdSync would
 %   latch, a live sensor's the next frame sets (30 unless options.frames
-%   says). A file is opened for the export and closed after it, and
-%   every frame set is read as rgbdSync with wait 'all' reads it. folder
+%   says), taken by background acquisition as rgbdStart takes them, so
+%   that none is missed (a sensor acquiring already is read as it is).
+%   A file is opened for the export and closed after it, and every frame
+%   set is read as rgbdSync with wait 'all' reads it. folder
 %   is made when it does not exist; it gets the layout that RGB-D data
 %   sets use and their tools read:
 %       rgb/000001.png, ...   colour images, 8-bit RGB PNG
