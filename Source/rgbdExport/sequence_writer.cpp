@@ -320,14 +320,14 @@ Failure SequenceWriter::finish(std::int64_t& complete) {
 
 Failure SequenceWriter::write_lists(std::int64_t complete) {
   const char* const headers[kStreamCount] = {"# colour images (8-bit RGB PNG)\n",
-                                             "# depth maps (16-bit PNG: depth in mm times %g / 1000)\n",
+                                             "# depth maps (16-bit PNG, %g samples per metre: depth in mm times %g / 1000)\n",
                                              "# infrared maps (16-bit PNG)\n"};
   for (int i = 0; i <= kStreamCount; ++i) {
     if (list_fd_[i] < 0) continue;
     std::string text;
     char line[160];
     if (i < kStreamCount) {
-      std::snprintf(line, sizeof line, headers[i], settings_.depth_scale);
+      std::snprintf(line, sizeof line, headers[i], settings_.depth_scale, settings_.depth_scale);
       text += line;
       text += "# timestamp filename\n";
     }
