@@ -5,6 +5,8 @@
 //   report = rgbdExport(source, folder, options)
 // source: a recording (.oni), an OpenNI XML file, or a handle (a playback from its position, or a
 // live sensor for the next `frames` sets).
+#include <strings.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
