@@ -30,11 +30,21 @@
 %!endfunction
 
 ## Seeks in random order, with the waits 'all' and 'any', on the .oni route (as fast as read,
-## once) and the XML route (paced, repeating): the depth and colour frames are the sequential
+## once), the XML route (paced, repeating) and a recording made here: the depth and colour frames are the sequential
 ## read's of that number. The wait 'both' moves on 1 to 2 frames per call, the first after a seek
 ## as well.
 %!test
-%! routes = {oni, struct("repeat", false, "playback_speed", 0); xml, []};
+%! ## A recording of this session as well: a recorder may write a set's frames in another order.
+%! own = [tempname() ".oni"];
+%! live = rgbdOpen (struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ()));
+%! rgbdRecord (live, own);
+%! for k = 1:30
+%!   rgbdSync (live, every);
+%! end
+%! rgbdRecord (live);
+%! rgbdClose (live);
+%! cleanup = onCleanup (@() delete (own));
+%! routes = {oni, struct("repeat", false, "playback_speed", 0); xml, []; own, struct("repeat", false, "playback_speed", 0)};
 %! waits = {"all", "any", "both"};
 %! ahead = [0 0 1];                                      # frames a wait may go past the seek
 %! rand ("seed", 32);

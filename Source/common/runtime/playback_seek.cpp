@@ -40,40 +40,44 @@ bool plays_file(ContextSet& set, xn::Player& player) {
          set.context.FindExistingNode(XN_NODE_TYPE_PLAYER, player) == XN_STATUS_OK;
 }
 
-// OpenNI's player moves every stream by the counted stream's frame: the others come at their latest
-// frame before it in the file, which may be a set or two older (a recorder writes a set's frames
-// one after another), and a move back to the first frame leaves them where they were.
+// Where a stream stands in the file.
+XnUInt32 told(xn::Player& player, const PlayedStream& stream) {
+  XnUInt32 at = 0;
+  player.TellFrame(stream.node->GetName(), at);
+  return at;
+}
+
+// OpenNI's player moves every stream by the counted stream's frame, but leaves the others a set or
+// two behind (a recorder writes a set's frames one after another, in any order), and a move back
+// to the first frame leaves them where they were. So the player is moved to the frame before and
+// reads on, record by record, until every stream holds its frame of the set asked for, as a
+// sequential read gathers it; reading stops there, before any later record (so never past the
+// end of a recording that plays once). OpenNI's own seek stands when the set cannot be gathered.
 XnStatus move_to(xn::Player& player, const PlayedStream* streams, std::size_t count, XnUInt32 frame) {
   const char* counted = streams[0].node->GetName();
-  // Before anything was read the next latch brings the first set already.
-  bool untouched = true;
+  bool untouched = true;  // before anything was read the next latch brings the first set already
+  XnUInt32 target[3];
   for (std::size_t i = 0; i < count; ++i) {
-    XnUInt32 at = 0;
-    untouched = untouched && player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at == 0;
-  }
-  if (frame == 1 && untouched) return XN_STATUS_OK;
-  const XnStatus status = player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
-  if (status != XN_STATUS_OK) return status;
-  // The other streams' frames of the same set follow in the file: reading on up to them, while
-  // the counted stream keeps its frame, latches the set as a sequential read would.
-  XnUInt32 target[3] = {frame, frame, frame};
-  for (std::size_t i = 1; i < count; ++i) {
+    untouched = untouched && told(player, streams[i]) == 0;
     XnUInt32 frames = 0;
     player.GetNumFrames(streams[i].node->GetName(), frames);
-    if (frames < target[i]) target[i] = frames;
+    target[i] = frame < frames ? frame : frames;
   }
-  for (int read = 0; read < kMostRecordsBetween; ++read) {
-    bool behind = false;
-    for (std::size_t i = 1; i < count; ++i) {
-      XnUInt32 at = 0;
-      behind = behind || (player.TellFrame(streams[i].node->GetName(), at) == XN_STATUS_OK && at != target[i]);
+  if (frame == 1 && untouched) return XN_STATUS_OK;
+  XnStatus status =
+      player.SeekToFrame(counted, static_cast<XnInt32>(frame > 1 ? frame - 1 : 1), XN_PLAYER_SEEK_SET);
+  if (status != XN_STATUS_OK) return status;
+  // The other streams may tell a stale position until their next record: only the counted stream
+  // going past its frame ends the reading.
+  for (int read = 0; read <= kMostRecordsBetween; ++read) {
+    bool gathered = true;
+    for (std::size_t i = 0; i < count; ++i) gathered = gathered && told(player, streams[i]) == target[i];
+    if (gathered) return XN_STATUS_OK;
+    if (told(player, streams[0]) > target[0] || read == kMostRecordsBetween || player.IsEOF() ||
+        player.ReadNext() != XN_STATUS_OK) {
+      break;
     }
-    if (!behind) return XN_STATUS_OK;
-    if (player.IsEOF() || player.ReadNext() != XN_STATUS_OK) break;
-    XnUInt32 now = 0;
-    if (player.TellFrame(counted, now) != XN_STATUS_OK || now != frame) break;
   }
-  // The set cannot be gathered that way: OpenNI's own seek stands.
   return player.SeekToFrame(counted, static_cast<XnInt32>(frame), XN_PLAYER_SEEK_SET);
 }
 
