@@ -24,6 +24,8 @@
 %   rgbdStart              - Acquire every frame in the background.
 %   rgbdStop               - Stop background acquisition.
 %   rgbdFlush              - Discard the buffered frame sets not yet latched.
+%   rgbdSeek               - Go to a frame of a recording.
+%   rgbdExport             - Write frames as an image sequence (PNG, lists).
 %
 % Coordinates
 %   rgbdUvzToXyz           - Depth map to a map of real-world points (mm).

@@ -29,7 +29,8 @@ for dir in "$ROOT"/Source/rgbd*/; do
   [ -f "$dir/$plugin.cpp" ] || continue
   plugins+=("$plugin")
   mkdir -p "$PKG/src/$plugin"
-  cp "$dir/$plugin.cpp" "$PKG/src/$plugin/"
+  cp "$dir"*.cpp "$PKG/src/$plugin/"
+  cp "$dir"*.hpp "$PKG/src/$plugin/" 2>/dev/null || true   # a plug-in's sources of its own
   cp "$dir/$plugin.m" "$PKG/src/$plugin/" 2>/dev/null || true   # the Makefile puts it by the MEX file
 done
 for concern in "$ROOT"/Source/common/*/; do
@@ -83,7 +84,7 @@ Description: Native Octave functions (.oct files) that open RGB-D sensors
 Categories: Image acquisition, Sensors
 Url: $HOMEPAGE
 Depends: octave (>= 7.0)
-BuildRequires: libopenni-dev, libtinyxml-dev, pkg-config, g++
+BuildRequires: libopenni-dev, libtinyxml-dev, libpng-dev, pkg-config, g++
 SystemRequirements: libopenni0 (OpenNI 1.x), and for an attached sensor its OpenNI driver module
 License: BSD-3-Clause
 DESC
@@ -93,7 +94,7 @@ DESC
   echo "Opening and closing"
   echo " rgbdSensorCount rgbdSensorList rgbdOpen rgbdClose rgbdRecord rgbdRepairRecording"
   echo "Frames"
-  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo rgbdStart rgbdStop rgbdFlush"
+  echo " rgbdSync rgbdColor rgbdInfrared rgbdFrameInfo rgbdSensorInfo rgbdStart rgbdStop rgbdFlush rgbdSeek rgbdExport"
   echo "Coordinates"
   echo " rgbdUvzToXyz rgbdXyzToUvz rgbdWritePointCloud"
   echo "Device properties"

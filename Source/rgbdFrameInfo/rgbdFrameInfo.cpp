@@ -3,7 +3,8 @@
 // timestamp, the map size and frame rate, and whether the stream got a new frame.
 //   info = rgbdFrameInfo(handle)     info.depth, info.image, info.ir: a struct each, or [] for a
 //                                    stream the handle did not open; info.acquisition: [] or the
-//                                    state of background acquisition
+//                                    state of background acquisition; per stream, position is the
+//                                    frame's index in a recording (1 to N), [] for a live sensor
 #include "host/frame_info_output.hpp"
 #include "host/host.hpp"
 #include "runtime/sensor_handle.hpp"

@@ -21,6 +21,9 @@
 %                   stream that had no new frame when rgbdSync(h, struct('wait',
 %                   'any')) returned), and after rgbdStart or rgbdStop until
 %                   the next sync
+%       position    for a recording, the latched frame's index in the file,
+%                   1 to N (rgbdSeek goes to one); [] for a live sensor and
+%                   before the first frame is latched
 %
 %   While the set acquires in the background (rgbdStart), each stream's struct
 %   has two fields more:

@@ -81,9 +81,10 @@ host::Value recording(const SensorInfo& info) {
   for (int i = 0; i < 3; ++i) {
     if (each[i]->present && each[i]->frames >= 0) frames.set(names[i], host::scalar(each[i]->frames));
   }
-  host::Struct s({"repeat", "frames", "recorded_at"});
+  host::Struct s({"repeat", "frames", "duration", "recorded_at"});
   s.set("repeat", host::logical(info.repeat));
   s.set("frames", frames.release());
+  if (info.duration >= 0) s.set("duration", host::scalar(info.duration));
   s.set("recorded_at", host::text(info.recorded_at));
   return s.release();
 }

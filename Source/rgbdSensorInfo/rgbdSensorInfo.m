@@ -33,7 +33,9 @@
 %                     repeat (true: playback starts again after the last
 %                     frame; an XML file's own repeat setting unless rgbdOpen
 %                     was given one), frames (depth, image, ir: the frames of
-%                     each stream in the file, [] for a stream it lacks) and
+%                     each stream in the file, [] for a stream it lacks),
+%                     duration (seconds: the depth stream's frames, or the
+%                     first stream's without depth, over its frame rate) and
 %                     recorded_at (when recording began, 'YYYY-MM-DDThh:mm:ssZ'
 %                     in UTC, '' where the file does not say)
 %

@@ -128,7 +128,9 @@
 %!  words = type_words (a.type);
 %!  choice = regexp (strjoin (words, " "), "choices=\\{'(\\w+)'", "tokens", "once");
 %!  file = regexp (strjoin (words, " "), "file=\\*\\.(\\w+)", "tokens", "once");
-%!  if strcmp (a.name, "h")
+%!  if strcmp (a.name, "h") && isfield (a, "purpose") && ! isempty (strfind (a.purpose, "recording"))
+%!    value = rgbdOpen (rgbd_sample_recording ());
+%!  elseif strcmp (a.name, "h")
 %!    value = rgbdOpen (struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ()));
 %!  elseif ! isempty (choice)
 %!    value = choice{1};
@@ -143,6 +145,8 @@
 %!    value = fullfile (work, ["example." file{1}]);
 %!  elseif any (strcmp (words, "folder"))
 %!    value = work;
+%!  elseif strcmp (a.name, "folder")
+%!    value = tempname (work);   # a folder to be made: each call writes a new one
 %!  elseif any (strcmp (words, "struct"))
 %!    value = struct ();
 %!  elseif any (strcmp (words, "uint16"))
@@ -151,6 +155,8 @@
 %!    value = zeros (4, 3, "single");
 %!  elseif any (ismember (words, {"char", "string"}))
 %!    value = "";
+%!  elseif any (strcmp (words, ">=1"))
+%!    value = 1;
 %!  else
 %!    value = 0;
 %!  end

@@ -121,7 +121,8 @@
 %! info = rgbdFrameInfo (h);
 %! assert (fieldnames (info), {'depth'; 'image'; 'ir'; 'acquisition'});
 %! assert (isnumeric (info.image) && isempty (info.image));
-%! assert (fieldnames (info.depth), {'frame_id'; 'timestamp'; 'width'; 'height'; 'fps'; 'is_new'});
+%! assert (fieldnames (info.depth), {'frame_id'; 'timestamp'; 'width'; 'height'; 'fps'; 'is_new'; 'position'});
+%! assert (isempty (info.depth.position));           # a live sensor's frames have no position
 %! assert ([info.depth.frame_id, info.depth.is_new, info.ir.frame_id, info.ir.is_new], [0 0 0 0]);
 %! assert (rgbdSync (h, struct ('wait', 'all')));
 %! info = rgbdFrameInfo (h);

@@ -113,7 +113,8 @@
 %!   h = rgbdOpen (oni, struct ("repeat", repeat));
 %!   info = rgbdSensorInfo (h);
 %!   assert (rmfield (info.recording, "recorded_at"), ...
-%!           struct ("repeat", repeat, "frames", struct ("depth", 30, "image", 30, "ir", 30)));
+%!           struct ("repeat", repeat, "frames", struct ("depth", 30, "image", 30, "ir", 30), ...
+%!                   "duration", 1));                 # 30 frames at 30 fps
 %!   assert ([info.depth.width info.depth.height], [640 480]);
 %!   assert (info.depth.intrinsics.fx, 320 / 0.56, 1e-9);
 %!   rgbdClose (h);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
 # Builds the runtime library, the simulated sensor, the plug-ins and the runtime's GoogleTest
-# programs with ThreadSanitizer; runs the acquisition, registry, serialised-call and recording-write tests under it, then an Octave
+# programs with ThreadSanitizer; runs the acquisition, registry, serialised-call, recording-write and export writer tests under it, then an Octave
 # session (tests/tsan/test_tsan_session.m) on the instrumented plug-ins and runtime. Octave itself
 # is not instrumented, so libtsan is preloaded.
 # Usage: tests/tsan/run_tsan.sh BUILD_DIR   (configured here with RGBD_SANITIZE_THREAD=ON)
@@ -15,7 +15,7 @@ mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DRGBD_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 grep -qs RgbdSimSensor "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml" || rm -f "$BUILD/rgbd/simulated_sensor/var/lib/ni/modules.xml"
-targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use test_acquisition test_runtime test_serialised_calls test_recording_writes simsensor_tests)
+targets=(RgbdSimSensorRegistration RgbdSimSceneRecording heap_in_use test_acquisition test_runtime test_serialised_calls test_recording_writes test_sequence_writer simsensor_tests)
 for cpp in "$ROOT"/Source/rgbd*/rgbd*.cpp; do targets+=("$(basename "$cpp" .cpp)_octave"); done
 # At a lower priority: in ./rgbd test the paced tests of other stages run meanwhile.
 nice -n 10 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" \
@@ -26,7 +26,7 @@ rm -rf "$LOG_DIR" && mkdir -p "$LOG_DIR"
 # OpenNI and Octave are not instrumented: the suppressions name only reports whose stacks are inside them.
 export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan/suppressions.supp:halt_on_error=0:exitcode=66:log_path=$LOG_DIR/tsan"
 status=0 passed=0 failed=0
-for program in test_acquisition test_runtime test_serialised_calls test_recording_writes; do
+for program in test_acquisition test_runtime test_serialised_calls test_recording_writes test_sequence_writer; do
   if "$BUILD/tests/unit/$program" >"$LOG_DIR/$program.out" 2>&1; then
     echo "tsan: $program: $(grep -E '^\[  PASSED  \]' "$LOG_DIR/$program.out" || true)"
     passed=$((passed + 1))

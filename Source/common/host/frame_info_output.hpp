@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Which frames a latch holds, as the host struct that rgbdFrameInfo returns and rgbdGetFrames gives
-// per frame set: per stream the frame ID, timestamp, size, frame rate and whether it is new (while
-// acquiring, its lost frames and whether it stalled), and the state of background acquisition.
+// per frame set: per stream the frame ID, timestamp, size, frame rate, whether it is new and its
+// position in a recording (while acquiring, its lost frames and whether it stalled), and the state
+// of background acquisition.
 #pragma once
 
 #include "host/acquisition_output.hpp"
@@ -15,10 +16,13 @@ inline const char* const kFrameInfoFields[] = {"depth", "image", "ir", "acquisit
 constexpr int kFrameInfoFieldCount = 4;
 
 // The latched frame of one stream (no map is copied); while acquiring, with the stream's lost
-// frames and whether it stalled.
-inline host::Value stream_info(const LatchedFrame& frame, bool acquiring) {
-  static const char* const fields[] = {"frame_id", "timestamp", "width", "height", "fps", "is_new", "dropped", "stalled"};
-  host::Struct info(fields, acquiring ? 8 : 6);
+// frames and whether it stalled. A playback's frame IDs are the frames' indexes in the recording:
+// its position; a live sensor has none ([]).
+inline host::Value stream_info(const LatchedFrame& frame, bool acquiring, bool playback) {
+  static const char* const fields[] = {"frame_id", "timestamp", "width", "height", "fps", "is_new", "position",
+                                       "dropped", "stalled"};
+  host::Struct info(fields, acquiring ? 9 : 7);
+  if (playback && frame.frame_id > 0) info.set("position", host::scalar(frame.frame_id));
   info.set("frame_id", host::scalar(frame.frame_id));
   info.set("timestamp", host::scalar(static_cast<double>(frame.timestamp) / 1e6));  // µs
   info.set("width", host::scalar(frame.width));
@@ -44,10 +48,11 @@ inline void put_frame_info(host::Struct& info, std::size_t index, const DecodedH
   } streams[] = {{"depth", handle.nodes.depth, kDepthStream},
                  {"image", handle.nodes.image, kImageStream},
                  {"ir", handle.nodes.ir, kIrStream}};
+  const bool playback = handle.context_initialised && runtime::is_playback(handle.objects);
   for (const auto& stream : streams) {
     if (!handle.context_initialised || !stream.opened) continue;
     const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
-    if (frame.present) info.set(stream.field, stream_info(frame, acquisition.acquiring), index);
+    if (frame.present) info.set(stream.field, stream_info(frame, acquisition.acquiring, playback), index);
   }
   if (acquisition.acquiring) info.set("acquisition", acquisition_state(acquisition), index);
 }

@@ -207,6 +207,11 @@ SensorInfo describe(OpenRecord& record, const NodeFlags& flags) {
     if (depth) info.ir.intrinsics = intrinsics_for(fov, info.ir.mode, true);
     info.ir.frames = frames_of(record.ir);
   }
+  // A recording lasts its counted stream's frames, one frame period each.
+  const StreamInfo& counted = info.depth.present ? info.depth : info.image.present ? info.image : info.ir;
+  if (info.from_recording && counted.frames >= 0 && counted.mode.fps > 0) {
+    info.duration = counted.frames / counted.mode.fps;
+  }
   return info;
 }
 

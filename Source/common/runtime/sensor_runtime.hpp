@@ -220,6 +220,7 @@ struct SensorInfo {
   bool from_recording = false;
   bool repeat = false;  // a recording starts again after its last frame
   char recorded_at[32] = {};  // when the recording began (ISO 8601, UTC), where the file says
+  double duration = -1;  // s: frames of the counted stream (depth, else the first) over its rate
 };
 
 // One attached sensor, as rgbdSensorList reports it.
@@ -330,6 +331,25 @@ RGBD_RUNTIME_API LatchOutcome latch(const SensorObjects& objects, const LatchReq
 // The frame of one stream of a live open, as the set's last latch left it: the acquisition ring's
 // latched set while acquiring, OpenNI's current data otherwise. One path for every reader.
 RGBD_RUNTIME_API LatchedFrame latched_frame(const SensorObjects& objects, StreamKind kind);
+
+// Moves a playback's set so that its next latch holds frame `frame` (1 to N, counted in the depth
+// stream, or in the first recorded stream without depth) on the counted stream, and on the others
+// the frames of the same number (their last, when they hold fewer), as a sequential read latches. Refused with rgbd:notPlayback for a live sensor,
+// rgbd:acquiring while the set acquires, rgbd:outOfRange outside 1 to N (the message names N), and
+// rgbd:endOfRecording once a recording that plays once has gone past its end.
+RGBD_RUNTIME_API CallOutcome seek(const SensorObjects& objects, double frame);
+
+// True when the open plays a recording: its frame IDs are then the frames' indexes in the file.
+RGBD_RUNTIME_API bool is_playback(const SensorObjects& objects);
+
+// Where a playback stands: the frame (counted as seek counts) that the next latch brings, and
+// the frames the counted stream holds; playback false for a live sensor.
+struct PlaybackPosition {
+  bool playback = false;
+  double next = 0;
+  double frames = 0;
+};
+RGBD_RUNTIME_API PlaybackPosition playback_position(const SensorObjects& objects);
 
 // Starts background acquisition of the open's whole set: a thread waits for every stream of every
 // sensor of the set and copies each frame set into a ring of settings.buffer preallocated slots.
