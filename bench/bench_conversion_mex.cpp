@@ -23,7 +23,7 @@
 
 #include "host/host.hpp"
 #include "per_call_conversion.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -37,7 +37,7 @@
 
 #include "host/host_allocator.hpp"
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -9,7 +9,7 @@ add_dependencies(bench_conversion RgbdSimSensorRegistration)
 # Built on the host layer's C MEX back end, like the plug-ins' MEX build.
 add_library(rgbd_bench_conversion MODULE ${CMAKE_CURRENT_LIST_DIR}/bench_conversion_mex.cpp
   ${PROJECT_SOURCE_DIR}/Source/common/host/host_common.cpp ${PROJECT_SOURCE_DIR}/Source/common/host/host_mex.cpp
-  ${PROJECT_SOURCE_DIR}/Source/common/runtime/sensor_handle.cpp)
+  ${PROJECT_SOURCE_DIR}/Source/common/host/sensor_handle.cpp)
 target_include_directories(rgbd_bench_conversion PRIVATE ${OCTAVE_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR}/Source/common
   ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(rgbd_bench_conversion PRIVATE RGBD_HOST_OCTAVE)

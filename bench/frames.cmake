@@ -7,7 +7,7 @@ if(RGBD_OCTAVE_FOUND)
   foreach(back_end IN ITEMS mex oct)
     set(target rgbd_bench_frames_${back_end})
     add_library(${target} MODULE ${CMAKE_CURRENT_LIST_DIR}/bench_frames_mex.cpp
-      ${PROJECT_SOURCE_DIR}/Source/common/host/host_common.cpp ${PROJECT_SOURCE_DIR}/Source/common/runtime/sensor_handle.cpp
+      ${PROJECT_SOURCE_DIR}/Source/common/host/host_common.cpp ${PROJECT_SOURCE_DIR}/Source/common/host/sensor_handle.cpp
       ${PROJECT_SOURCE_DIR}/Source/common/host/host_${back_end}.cpp)
     target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR}/Source/common)
     target_compile_options(${target} PRIVATE ${RGBD_HIDDEN_FLAGS} -Wall -Wextra)

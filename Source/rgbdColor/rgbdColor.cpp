@@ -4,7 +4,7 @@
 //   [rgb, depth] = rgbdColor(handle)
 #include "host/frame_output.hpp"
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

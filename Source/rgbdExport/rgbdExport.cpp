@@ -16,7 +16,7 @@
 
 #include "host/host.hpp"
 #include "host/option_struct.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 #include "sequence_writer.hpp"
 
 using namespace rgbd;

@@ -3,7 +3,7 @@
 // latched yet, so that the next rgbdSync latches a set taken after the call.
 //   count = rgbdFlush(handle)        the number of sets discarded
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -7,7 +7,7 @@
 //                                    frame's index in a recording (1 to N), [] for a live sensor
 #include "host/frame_info_output.hpp"
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

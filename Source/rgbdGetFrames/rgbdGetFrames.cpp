@@ -22,7 +22,7 @@
 #include "runtime/available_memory.hpp"
 #include "kernels/depth_projection.hpp"
 #include "runtime/conversion_choice.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 #include "runtime/serialised.hpp"
 
 using namespace rgbd;

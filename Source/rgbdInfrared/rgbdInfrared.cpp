@@ -5,7 +5,7 @@
 //   [ir, depth] = rgbdInfrared(handle)
 #include "host/frame_output.hpp"
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

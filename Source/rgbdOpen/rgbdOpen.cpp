@@ -11,7 +11,7 @@
 #include "host/host.hpp"
 #include "host/option_struct.hpp"
 #include "runtime/conversion_choice.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -6,8 +6,8 @@
 
 #include "host/host.hpp"
 #include "runtime/property_catalogue.hpp"
-#include "runtime/property_node.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/property_node.hpp"
+#include "host/sensor_handle.hpp"
 #include "runtime/serialised.hpp"
 
 using namespace rgbd;

@@ -4,7 +4,7 @@
 // frame counts.
 //   info = rgbdSensorInfo(handle)
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

@@ -10,7 +10,7 @@
 #include "host/acquisition_output.hpp"
 #include "host/host.hpp"
 #include "host/option_struct.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

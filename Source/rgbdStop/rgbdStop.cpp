@@ -3,7 +3,7 @@
 // freed and its unread frame sets discarded.
 //   rgbdStop(handle)
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

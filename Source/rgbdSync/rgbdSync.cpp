@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 using namespace rgbd;
 

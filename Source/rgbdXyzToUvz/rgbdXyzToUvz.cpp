@@ -16,7 +16,7 @@
 #include "kernels/depth_projection.hpp"
 #include "runtime/conversion_choice.hpp"
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 #include "runtime/serialised.hpp"
 
 using namespace rgbd;

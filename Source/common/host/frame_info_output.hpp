@@ -7,7 +7,7 @@
 
 #include "host/acquisition_output.hpp"
 #include "host/host.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 #include "runtime/sensor_runtime.hpp"
 
 namespace rgbd {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/property_catalogue.hpp"
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 namespace rgbd {
 

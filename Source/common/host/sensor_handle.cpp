@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "runtime/sensor_handle.hpp"
+#include "host/sensor_handle.hpp"
 
 #include <cstring>
 #include <string>
