@@ -18,14 +18,15 @@
 %!  end
 %!endfunction
 
-## Every frame of a sequential read: depth and colour maps and each stream's position.
-%!function [depth, rgb, at] = read_all (h, n)
-%!  depth = cell (1, n); rgb = cell (1, n); at = zeros (n, 2);
+## Every frame of a sequential read: depth, colour and IR maps and each stream's position.
+%!function [depth, rgb, at, ir] = read_all (h, n)
+%!  depth = cell (1, n); rgb = cell (1, n); ir = cell (1, n); at = zeros (n, 3);
 %!  for k = 1:n
 %!    assert (rgbdSync (h, struct ("wait", "all")));
 %!    [rgb{k}, depth{k}] = rgbdColor (h);
+%!    ir{k} = rgbdInfrared (h);
 %!    info = rgbdFrameInfo (h);
-%!    at(k, :) = [info.depth.position, info.image.position];
+%!    at(k, :) = [info.depth.position, info.image.position, info.ir.position];
 %!  end
 %!endfunction
 
@@ -55,8 +56,8 @@
 %!     h = rgbdOpen (routes{r, 1}, routes{r, 2});
 %!   end
 %!   n = rgbdSensorInfo (h).recording.frames.depth;
-%!   [depth, rgb, at] = read_all (h, n);
-%!   assert (at(:, 1)', 1:n);
+%!   [depth, rgb, at, ir] = read_all (h, n);
+%!   assert (at, repmat ((1:n)', 1, 3));
 %!   order = [randperm(n), 1, n, n, 1];
 %!   for s = 1:numel (order)
 %!     k = order(s);
@@ -77,6 +78,20 @@
 %!     j = info.image.position;
 %!     assert (j == at || (w == 3 && j >= k && j <= at), sprintf ("colour %d after a seek to %d (%s)", j, k, waits{w}));
 %!     assert (isequal (c, rgb{j}), sprintf ("colour after a seek to %d", k));
+%!   end
+%!   ## Back to the first frame while it is latched: every stream's first frame comes again
+%!   ## (a seek alone leaves a stream whose frame was latched with nothing new to latch).
+%!   for w = {"all", "any"}
+%!     rgbdSeek (h, 1);
+%!     rgbdSync (h, every);                      # latches the first set (not new if it was latched)
+%!     rgbdSeek (h, 1);
+%!     rgbdSync (h, struct ("wait", w{1}));
+%!     info = rgbdFrameInfo (h);
+%!     assert (isequal ([info.depth.position, info.image.position, info.ir.position], [1 1 1]), ...
+%!             sprintf ("positions after a seek to 1 from 1 (route %d, wait %s)", r, w{1}));
+%!     [c, d] = rgbdColor (h);
+%!     assert (isequal (d, depth{1}) && isequal (c, rgb{1}) && isequal (rgbdInfrared (h), ir{1}), ...
+%!             sprintf ("frames after a seek to 1 from 1 (route %d, wait %s)", r, w{1}));
 %!   end
 %!   ## Reading goes on from the new position.
 %!   rgbdSeek (h, 10);

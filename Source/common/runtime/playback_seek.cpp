@@ -47,6 +47,12 @@ XnUInt32 told(xn::Player& player, const PlayedStream& stream) {
   return at;
 }
 
+// Whether a stream's frame `at` waits in its node to be latched (a frame latched already would not
+// come again).
+bool waits(xn::Player& player, const PlayedStream& stream, XnUInt32 at) {
+  return told(player, stream) == at && xnIsNewDataAvailable(stream.node->GetHandle(), nullptr) != FALSE;
+}
+
 // OpenNI's player moves every stream by the counted stream's frame, but leaves the others a set or
 // two behind (a recorder writes a set's frames one after another, in any order), and a move back
 // to the first frame leaves them where they were. So the player is moved to the frame before and
@@ -57,6 +63,8 @@ XnStatus move_to(xn::Player& player, const PlayedStream* streams, std::size_t co
   const char* counted = streams[0].node->GetName();
   bool untouched = true;  // before anything was read the next latch brings the first set already
   XnUInt32 target[3];
+  XnUInt32 frames_counted = 0;
+  player.GetNumFrames(counted, frames_counted);
   for (std::size_t i = 0; i < count; ++i) {
     untouched = untouched && told(player, streams[i]) == 0;
     XnUInt32 frames = 0;
@@ -64,14 +72,19 @@ XnStatus move_to(xn::Player& player, const PlayedStream* streams, std::size_t co
     target[i] = frame < frames ? frame : frames;
   }
   if (frame == 1 && untouched) return XN_STATUS_OK;
-  XnStatus status =
-      player.SeekToFrame(counted, static_cast<XnInt32>(frame > 1 ? frame - 1 : 1), XN_PLAYER_SEEK_SET);
+  // A seek does not read a stream again whose current frame is the one it moves to, and a frame
+  // latched already does not come again: on the way back to the first frame the player goes to
+  // the second first, so that every stream's first frame is read anew.
+  XnStatus status = XN_STATUS_OK;
+  if (frame == 1 && frames_counted > 1) status = move_to(player, streams, count, 2);
+  if (status != XN_STATUS_OK) return status;
+  status = player.SeekToFrame(counted, static_cast<XnInt32>(frame > 1 ? frame - 1 : 1), XN_PLAYER_SEEK_SET);
   if (status != XN_STATUS_OK) return status;
   // The other streams may tell a stale position until their next record: only the counted stream
   // going past its frame ends the reading.
   for (int read = 0; read <= kMostRecordsBetween; ++read) {
     bool gathered = true;
-    for (std::size_t i = 0; i < count; ++i) gathered = gathered && told(player, streams[i]) == target[i];
+    for (std::size_t i = 0; i < count; ++i) gathered = gathered && waits(player, streams[i], target[i]);
     if (gathered) return XN_STATUS_OK;
     if (told(player, streams[0]) > target[0] || read == kMostRecordsBetween || player.IsEOF() ||
         player.ReadNext() != XN_STATUS_OK) {
