@@ -3,7 +3,9 @@
 % maps stored into preallocated stacks as a script would and, as a floor, not stored at all; and
 % with rgbdFrameInfo, which rgbdGetFrames also gives per set. The
 % simulated sensor runs fast (no pacing), so that the calls' own cost is what is measured; each
-% time is the best of several runs, alternated on one handle. Target: at most 1.2x the loop.
+% time is the best of several runs, alternated on one handle, after one warm-up run of each (the
+% first calls fill the allocator's heap and the caches). Goal: rgbdGetFrames at most 1.2x the
+% plain loop, the reference of every ratio (the stricter one: rgbdGetFrames also gives the infos).
 
 % SPDX-License-Identifier: BSD-3-Clause
 function bench_get_frames (~)
@@ -32,6 +34,10 @@ function bench_get_frames (~)
 end
 
 function report (target, hs, n)
+  three_calls (hs, n, false, false);
+  three_calls (hs, n, false, true);
+  three_calls (hs, n, true, true);
+  rgbdGetFrames (target, n);
   loop = Inf;  info = Inf;  stored = Inf;  stacks = Inf;
   for round = 1:5   % alternated, so that a busy moment of the machine falls on all of them alike
     loop = min (loop, rgbd_best_time (@() three_calls (hs, n, false, false), 1));
@@ -43,6 +49,9 @@ function report (target, hs, n)
   line ('the same loop and rgbdFrameInfo', info, loop, n);
   line ('the same loop, storing maps and infos', stored, loop, n);
   line ('rgbdGetFrames (h, n)', stacks, loop, n);
+  goal = 1.2;
+  verdict = {'NOT met', 'met'}{1 + (stacks / loop <= goal)};
+  fprintf ('  goal: rgbdGetFrames at most %.2fx the loop: %.2fx, %s\n', goal, stacks / loop, verdict);
 end
 
 function line (label, t, base, n)
