@@ -3,9 +3,12 @@
 % maps stored into preallocated stacks as a script would and, as a floor, not stored at all; and
 % with rgbdFrameInfo, which rgbdGetFrames also gives per set. The
 % simulated sensor runs fast (no pacing), so that the calls' own cost is what is measured; each
-% time is the best of several runs, alternated on one handle, after one warm-up run of each (the
-% first calls fill the allocator's heap and the caches). Goal: rgbdGetFrames at most 1.2x the
-% plain loop, the reference of every ratio (the stricter one: rgbdGetFrames also gives the infos).
+% time is the best of several runs, alternated on one handle. Each body runs three times in a row
+% and its fastest run counts, so that each is measured in the heap state it leaves for itself: the
+% storing loop frees 64 MB per sensor, which the allocator gives back to the system, and the body
+% after it would otherwise pay for fresh pages that its own repeats do not need. Goal: rgbdGetFrames
+% at most 1.2x the plain loop, the reference of every ratio (the stricter one: rgbdGetFrames also
+% gives the infos).
 
 % SPDX-License-Identifier: BSD-3-Clause
 function bench_get_frames (~)
@@ -34,16 +37,12 @@ function bench_get_frames (~)
 end
 
 function report (target, hs, n)
-  three_calls (hs, n, false, false);
-  three_calls (hs, n, false, true);
-  three_calls (hs, n, true, true);
-  rgbdGetFrames (target, n);
   loop = Inf;  info = Inf;  stored = Inf;  stacks = Inf;
   for round = 1:5   % alternated, so that a busy moment of the machine falls on all of them alike
-    loop = min (loop, rgbd_best_time (@() three_calls (hs, n, false, false), 1));
-    info = min (info, rgbd_best_time (@() three_calls (hs, n, false, true), 1));
-    stored = min (stored, rgbd_best_time (@() three_calls (hs, n, true, true), 1));
-    stacks = min (stacks, rgbd_best_time (@() rgbdGetFrames (target, n), 1));
+    loop = min (loop, rgbd_best_time (@() three_calls (hs, n, false, false), 3));
+    info = min (info, rgbd_best_time (@() three_calls (hs, n, false, true), 3));
+    stored = min (stored, rgbd_best_time (@() three_calls (hs, n, true, true), 3));
+    stacks = min (stacks, rgbd_best_time (@() rgbdGetFrames (target, n), 3));
   end
   line ('loop of rgbdSync, rgbdColor, rgbdInfrared', loop, loop, n);
   line ('the same loop and rgbdFrameInfo', info, loop, n);
