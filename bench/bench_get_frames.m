@@ -3,7 +3,12 @@
 % maps stored into preallocated stacks as a script would and, as a floor, not stored at all; and
 % with rgbdFrameInfo, which rgbdGetFrames also gives per set. The
 % simulated sensor runs fast (no pacing), so that the calls' own cost is what is measured; each
-% time is the best of several runs, alternated on one handle. Target: at most 1.2x the loop.
+% time is the best of several runs, alternated on one handle. Each body runs three times in a row
+% and its fastest run counts, so that each is measured in the heap state it leaves for itself: the
+% storing loop frees 64 MB per sensor, which the allocator gives back to the system, and the body
+% after it would otherwise pay for fresh pages that its own repeats do not need. Goal: rgbdGetFrames
+% at most 1.2x the plain loop, the reference of every ratio (the stricter one: rgbdGetFrames also
+% gives the infos).
 
 % SPDX-License-Identifier: BSD-3-Clause
 function bench_get_frames (~)
@@ -34,15 +39,18 @@ end
 function report (target, hs, n)
   loop = Inf;  info = Inf;  stored = Inf;  stacks = Inf;
   for round = 1:5   % alternated, so that a busy moment of the machine falls on all of them alike
-    loop = min (loop, rgbd_best_time (@() three_calls (hs, n, false, false), 1));
-    info = min (info, rgbd_best_time (@() three_calls (hs, n, false, true), 1));
-    stored = min (stored, rgbd_best_time (@() three_calls (hs, n, true, true), 1));
-    stacks = min (stacks, rgbd_best_time (@() rgbdGetFrames (target, n), 1));
+    loop = min (loop, rgbd_best_time (@() three_calls (hs, n, false, false), 3));
+    info = min (info, rgbd_best_time (@() three_calls (hs, n, false, true), 3));
+    stored = min (stored, rgbd_best_time (@() three_calls (hs, n, true, true), 3));
+    stacks = min (stacks, rgbd_best_time (@() rgbdGetFrames (target, n), 3));
   end
   line ('loop of rgbdSync, rgbdColor, rgbdInfrared', loop, loop, n);
   line ('the same loop and rgbdFrameInfo', info, loop, n);
   line ('the same loop, storing maps and infos', stored, loop, n);
   line ('rgbdGetFrames (h, n)', stacks, loop, n);
+  goal = 1.2;
+  verdict = {'NOT met', 'met'}{1 + (stacks / loop <= goal)};
+  fprintf ('  goal: rgbdGetFrames at most %.2fx the loop: %.2fx, %s\n', goal, stacks / loop, verdict);
 end
 
 function line (label, t, base, n)

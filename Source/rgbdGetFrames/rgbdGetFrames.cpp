@@ -6,10 +6,18 @@
 // Each set is latched as rgbdSync(handle, struct('wait', 'all')) latches it (from the buffer while
 // the set acquires in the background) and its maps are copied straight into their place in
 // stacks that were allocated, whole, before the first set was taken.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/frame_info_output.hpp"
@@ -63,6 +71,65 @@ bool read_points_option(const host::Call& call) {
   require_options(kFunction, call.arg(2), {"points"});
   return option_flag(kFunction, call.arg(2), "points", false);
 }
+
+// A second thread that copies one part of each set while the calling thread copies the rest.
+// The stacks are written to memory that no cache holds yet, and one core's share of the memory
+// bandwidth is what bounds such a copy; two cores copy a set in little more than half the time.
+// The part it is given touches only the latched maps and the stacks, never the host or OpenNI.
+class CopyHelper {
+ public:
+  CopyHelper() : thread_([this] { run(); }) {}
+  ~CopyHelper() {
+    finish();  // a part still copying writes into stacks that are about to be freed
+    state_.store(kQuit, std::memory_order_release);
+    wake();
+    thread_.join();
+  }
+  CopyHelper(const CopyHelper&) = delete;
+  CopyHelper& operator=(const CopyHelper&) = delete;
+
+  void start(std::function<void()> part) {
+    part_ = std::move(part);
+    state_.store(kBusy, std::memory_order_release);
+    wake();
+  }
+  // Returns once the part given to start is copied.
+  void finish() {
+    while (state_.load(std::memory_order_acquire) == kBusy) std::this_thread::yield();
+  }
+
+ private:
+  // Between parts the helper yields for a while, because a wake-up through the scheduler takes
+  // about as long as the part it would share; a longer pause (a paced sensor's next frame) it
+  // sleeps through, so that it does not hold a core while the caller waits for frames.
+  void run() {
+    constexpr auto kYieldFor = std::chrono::microseconds(200);
+    for (;;) {
+      const auto until = std::chrono::steady_clock::now() + kYieldFor;
+      while (state_.load(std::memory_order_acquire) == kIdle && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      if (state_.load(std::memory_order_acquire) == kIdle) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        woken_.wait(lock, [this] { return state_.load(std::memory_order_acquire) != kIdle; });
+      }
+      if (state_.load(std::memory_order_acquire) == kQuit) return;
+      part_();
+      state_.store(kIdle, std::memory_order_release);
+    }
+  }
+  void wake() {
+    { std::lock_guard<std::mutex> lock(mutex_); }  // a helper between its test and its wait sees the new state
+    woken_.notify_one();
+  }
+
+  static constexpr int kIdle = 0, kBusy = 1, kQuit = 2;
+  std::atomic<int> state_{kIdle};
+  std::function<void()> part_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  std::thread thread_;  // last: started once the members it uses are constructed
+};
 
 // A stack of one stream of one sensor: n maps of height x width x planes elements of T.
 template <class T>
@@ -123,21 +190,33 @@ struct SensorStacks {
 
   // Copies the latched maps into their place k of the stacks; a map that cannot be copied safely
   // (no data, another size, a colour format other than RGB24) is zeros, as rgbdColor gives it.
-  void take(std::size_t k) {
+  // With a helper, the helper copies the colour map meanwhile; the caller waits for it to finish
+  // before the next latch.
+  void take(std::size_t k, CopyHelper* helper) {
+    if (image.present) {
+      const Frame frame = colour_frame(runtime::latched_frame(handle.objects, kImageStream));
+      std::uint8_t* const planes = image.map(k);
+      const bool fits = image.fits(frame);
+      const std::size_t bytes = image.map_elements();
+      const auto copy_image = [frame, planes, fits, bytes] {
+        if (fits) {
+          copy_rgb24_to_planes(static_cast<const std::uint8_t*>(frame.data), frame.width, frame.height, planes);
+        } else {
+          std::memset(planes, 0, bytes);
+        }
+      };
+      if (helper != nullptr) {
+        helper->start(copy_image);
+      } else {
+        copy_image();
+      }
+    }
     if (depth.present) {
       const Frame frame = u16_frame(runtime::latched_frame(handle.objects, kDepthStream));
       if (depth.fits(frame)) {
         copy_u16_to_columns(static_cast<const std::uint16_t*>(frame.data), frame.width, frame.height, depth.map(k));
       } else {
         std::memset(depth.map(k), 0, depth.map_elements() * sizeof(std::uint16_t));
-      }
-    }
-    if (image.present) {
-      const Frame frame = colour_frame(runtime::latched_frame(handle.objects, kImageStream));
-      if (image.fits(frame)) {
-        copy_rgb24_to_planes(static_cast<const std::uint8_t*>(frame.data), frame.width, frame.height, image.map(k));
-      } else {
-        std::memset(image.map(k), 0, image.map_elements());
       }
     }
     if (ir.present) {
@@ -204,6 +283,13 @@ RGBD_PLUGIN(rgbdGetFrames) {
   infos.reserve(sensors.size());
   for (std::size_t s = 0; s < sensors.size(); ++s) infos.emplace_back(kFrameInfoFields, kFrameInfoFieldCount, n);
 
+  // A helper only where a set has a colour map and another map to copy beside it.
+  std::unique_ptr<CopyHelper> helper;
+  const bool shared_work = std::any_of(sensors.begin(), sensors.end(), [](const SensorStacks& sensor) {
+    return sensor.image.present && (sensor.depth.present || sensor.ir.present);
+  });
+  if (n > 1 && shared_work) helper = std::make_unique<CopyHelper>();
+
   // One latch takes a set of every sensor of the set, as rgbdSync with wait 'all' does.
   const DecodedHandle& first = handles.front();
   LatchRequest request;
@@ -218,8 +304,9 @@ RGBD_PLUGIN(rgbdGetFrames) {
     const CallOutcome state = runtime::acquisition_status(first.objects, &acquisition);
     if (!state.ok) throw Error(state.error_id, state.message);
     for (std::size_t s = 0; s < sensors.size(); ++s) {
-      sensors[s].take(k);
+      sensors[s].take(k, helper.get());
       put_frame_info(infos[s], k, sensors[s].handle, acquisition);
+      if (helper) helper->finish();
     }
   }
 

@@ -82,6 +82,19 @@
 %! rgbdStop (h);
 %! rgbdClose (h);
 
+## Stacks of two sensors' sets, copied by two threads each, paced and from a buffer the thread fills.
+%!test
+%! rgbd_simulated_sensor (2, "pacing", "paced");
+%! all3 = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
+%! hs = {rgbdOpen(all3, 0), rgbdOpen(all3, 1)};
+%! frames = rgbdGetFrames (hs, 5);
+%! assert (size (frames(2).image), [480 640 3 5]);
+%! rgbdStart (hs{1});
+%! frames = rgbdGetFrames (hs, 5, struct ("points", true));
+%! assert (size (frames(1).xyz), [480 640 3 5]);
+%! rgbdStop (hs{1});
+%! cellfun (@rgbdClose, hs);
+
 %!test
 %! confirm_recursive_rmdir (false, "local");
 %! rmdir (folder, "s");
