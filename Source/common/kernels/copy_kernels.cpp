@@ -208,7 +208,6 @@ constexpr std::size_t kU16Sse2Block = 16;
 constexpr std::size_t kRgbSsse3Block = 32;
 constexpr std::size_t kU16Avx2Block = 32;
 constexpr std::size_t kRgbAvx2Block = 64;
-constexpr std::size_t kRgbAvx512Block = 64;
 
 #define RGBD_SSSE3 __attribute__((target("ssse3")))
 #define RGBD_AVX2 __attribute__((target("avx2")))
@@ -298,11 +297,9 @@ void u16_sse2(const std::uint16_t* map, std::size_t width, std::size_t height,
 
 // pshufb masks gathering sample `plane` of 16 consecutive pixels out of the
 // 16-byte block `block` (0..2) of their 48 bytes; other lanes become zero.
-// `wide` holds each mask four times, one per 128-bit lane of a 512-bit register.
 struct rgb_shuffle_masks {
     alignas(16) std::uint8_t bytes[3][3][16];
-    alignas(64) std::uint8_t wide[3][3][64];
-    constexpr rgb_shuffle_masks() : bytes{}, wide{} {
+    constexpr rgb_shuffle_masks() : bytes{} {
         #pragma GCC unroll 16
         for (int plane = 0; plane < 3; ++plane)
             #pragma GCC unroll 16
@@ -312,8 +309,6 @@ struct rgb_shuffle_masks {
                     const int at = 3 * pixel + plane - 16 * block;
                     bytes[plane][block][pixel] =
                         (at >= 0 && at < 16) ? static_cast<std::uint8_t>(at) : 0x80;
-                    for (int lane = 0; lane < 4; ++lane)
-                        wide[plane][block][16 * lane + pixel] = bytes[plane][block][pixel];
                 }
     }
 };
@@ -463,11 +458,10 @@ RGBD_AVX2 void rgb24_tile_avx2(const std::uint8_t* rgb, std::size_t width, std::
     }
 }
 
-RGBD_AVX2 void rgb24_rect_avx2(const std::uint8_t* rgb, std::size_t width, std::size_t height,
-                               std::uint8_t* planes, std::size_t r0, std::size_t r1,
-                               std::size_t c0, std::size_t c1) {
+RGBD_AVX2 void rgb24_avx2(const std::uint8_t* rgb, std::size_t width, std::size_t height,
+                          std::uint8_t* planes) {
     for_each_tile<32, 16, kRgbAvx2Block>(
-        r0, r1, c0, c1,
+        0, height, 0, width,
         [=](std::size_t r, std::size_t c) { rgb24_tile_avx2(rgb, width, height, planes, r, c); },
         [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
             rgb24_rect_ssse3(rgb, width, height, planes, r0, r1, c0, c1);
@@ -477,104 +471,10 @@ RGBD_AVX2 void rgb24_rect_avx2(const std::uint8_t* rgb, std::size_t width, std::
         });
 }
 
-RGBD_AVX2 void rgb24_avx2(const std::uint8_t* rgb, std::size_t width, std::size_t height,
-                          std::uint8_t* planes) {
-    rgb24_rect_avx2(rgb, width, height, planes, 0, height, 0, width);
-}
-
-#define RGBD_AVX512 __attribute__((target("avx512f,avx512bw")))
-
-RGBD_AVX512 inline __m512i unpacklo8_avx512(__m512i a, __m512i b) {
-    return _mm512_unpacklo_epi8(a, b);
-}
-RGBD_AVX512 inline __m512i unpackhi8_avx512(__m512i a, __m512i b) {
-    return _mm512_unpackhi_epi8(a, b);
-}
-
-template <__m512i (*Lo)(__m512i, __m512i), __m512i (*Hi)(__m512i, __m512i), int N>
-RGBD_AVX512 inline __attribute__((always_inline)) void transpose_stages_avx512(__m512i* rows) {
-    #pragma GCC unroll 16
-    for (int stage = 1; stage < N; stage *= 2) {
-        __m512i next[N];
-        #pragma GCC unroll 16
-        for (int i = 0; i < N / 2; ++i) {
-            next[2 * i] = Lo(rows[i], rows[i + N / 2]);
-            next[2 * i + 1] = Hi(rows[i], rows[i + N / 2]);
-        }
-        #pragma GCC unroll 16
-        for (int i = 0; i < N; ++i) rows[i] = next[i];
-    }
-}
-
-constexpr std::size_t kLine = 64;
-
-// AVX-512: colour in tiles of 64 rows by 16 pixels, for frames whose columns are whole cache
-// lines (heights a multiple of 64). Lane k carries rows 16k..16k+15 of the tile, so after the
-// in-lane transpose each register is one line of a destination column. The tiles start at the
-// row where those lines are aligned, so every line is written whole, at once, by a streaming
-// store: no line is read for ownership, and with power-of-two heights, whose columns fall into a
-// handful of cache sets, no half-written line is evicted. One plane at a time keeps the 16 rows
-// of a plane in registers; the tile's source stays in L1 for the next plane.
-RGBD_AVX512 void rgb24_tile_avx512(const std::uint8_t* rgb, std::size_t width, std::size_t height,
-                                   std::uint8_t* planes, std::size_t r, std::size_t c) {
-    const std::size_t plane_size = width * height;
-    const std::size_t lane_rows = 16 * width * kRgbSamples;
-    #pragma GCC unroll 3
-    for (int p = 0; p < 3; ++p) {
-        __m512i mask[3];
-        #pragma GCC unroll 3
-        for (int b = 0; b < 3; ++b) mask[b] = _mm512_load_si512(kRgbMasks.wide[p][b]);
-        __m512i split[16];
-        #pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* row = rgb + ((r + i) * width + c) * kRgbSamples;
-            __m512i gathered = _mm512_setzero_si512();
-            #pragma GCC unroll 3
-            for (int b = 0; b < 3; ++b) {
-                __m512i block = _mm512_zextsi128_si512(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * b)));
-                #pragma GCC unroll 3
-                for (int lane = 1; lane < 4; ++lane)
-                    block = _mm512_inserti32x4(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                          row + lane * lane_rows + 16 * b)), lane);
-                gathered = _mm512_or_si512(gathered, _mm512_shuffle_epi8(block, mask[b]));
-            }
-            split[i] = gathered;
-        }
-        transpose_stages_avx512<unpacklo8_avx512, unpackhi8_avx512, 16>(split);
-        std::uint8_t* out = planes + p * plane_size + c * height + r;
-        #pragma GCC unroll 16
-        for (int j = 0; j < 16; ++j)
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + j * height), split[j]);
-    }
-}
-
-// Other heights, and frames shorter than a line, go the AVX2 way. The rows above the first
-// aligned one, and the ragged right and bottom edges, go through the AVX2 rectangle copy.
-RGBD_AVX512 void rgb24_avx512(const std::uint8_t* rgb, std::size_t width, std::size_t height,
-                              std::uint8_t* planes) {
-    if (height % kLine != 0 || height < kLine) return rgb24_avx2(rgb, width, height, planes);
-    const std::size_t skew = (kLine - reinterpret_cast<std::uintptr_t>(planes) % kLine) % kLine;
-    if (skew > 0) rgb24_rect_avx2(rgb, width, height, planes, 0, skew, 0, width);
-    for_each_tile<64, 16, kRgbAvx512Block>(
-        skew, height, 0, width,
-        [=](std::size_t r, std::size_t c) { rgb24_tile_avx512(rgb, width, height, planes, r, c); },
-        [=](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-            rgb24_rect_avx2(rgb, width, height, planes, r0, r1, c0, c1);
-        },
-        [=](std::size_t r, std::size_t c) {
-            // Only the source: streaming stores need no destination line in cache.
-            for (std::size_t i = 0; i < 64; ++i)
-                prefetch_source(rgb + ((r + i) * width + c) * kRgbSamples);
-        });
-    // Streaming stores are weakly ordered: make them visible before the caller reads the planes.
-    _mm_sfence();
-}
-
 #endif  // RGBD_KERNELS_X86
 
 struct variant_table {
-    detail::kernel_variant entries[5];
+    detail::kernel_variant entries[4];
     std::size_t count = 0;
 
     variant_table() {
@@ -584,9 +484,6 @@ struct variant_table {
         entries[count++] = {"sse2", rgb24_portable, u16_sse2};
         if (__builtin_cpu_supports("ssse3")) entries[count++] = {"ssse3", rgb24_ssse3, u16_sse2};
         if (__builtin_cpu_supports("avx2")) entries[count++] = {"avx2", rgb24_avx2, u16_avx2};
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-            entries[count++] = {"avx512", rgb24_avx512, u16_avx2};
-        }
 #endif
     }
 };

@@ -21,7 +21,7 @@ struct frame_size {
 
 // Full-tile sizes, ragged edges on either side, single rows and columns, empty maps, frames a
 // little taller or wider than the prefetch distance and the column blocks, and heights that are
-// whole cache lines (copied line by line from the first aligned row) with ragged widths.
+// whole cache lines with ragged widths.
 const frame_size kSizes[] = {{640, 480}, {320, 240}, {1280, 1024}, {1, 1},    {1, 37},
                              {37, 1},    {17, 13},   {641, 479},   {15, 31},  {16, 32},
                              {33, 47},   {0, 0},     {0, 5},       {5, 0},    {100, 70},
@@ -133,8 +133,8 @@ TEST_P(copy_matches_reference, u16) {
 INSTANTIATE_TEST_SUITE_P(sizes, copy_matches_reference, testing::ValuesIn(all_cases()),
                          case_name);
 
-// Where the first aligned destination row falls depends on the planes' address: every variant at
-// every offset within a cache line, on a frame of whole-line columns with ragged edges.
+// How the column pieces fall on cache lines depends on the planes' address: every variant at
+// every offset within a line, on a frame of whole-line columns with ragged edges.
 TEST(copy_matches_reference, rgb24_at_every_destination_alignment) {
     const std::size_t width = 37, height = 128, samples = width * height * 3;
     fenced_source<std::uint8_t> map(samples);
