@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -18,12 +19,14 @@ struct frame_size {
     std::size_t width, height;
 };
 
-// Full-tile sizes, ragged edges on either side, single rows and columns, empty maps, and frames a
-// little taller or wider than the prefetch distance and the column blocks.
+// Full-tile sizes, ragged edges on either side, single rows and columns, empty maps, frames a
+// little taller or wider than the prefetch distance and the column blocks, and heights that are
+// whole cache lines with ragged widths.
 const frame_size kSizes[] = {{640, 480}, {320, 240}, {1280, 1024}, {1, 1},    {1, 37},
                              {37, 1},    {17, 13},   {641, 479},   {15, 31},  {16, 32},
                              {33, 47},   {0, 0},     {0, 5},       {5, 0},    {100, 70},
-                             {48, 97},   {17, 200},  {1000, 2},    {2, 1000}, {129, 65}};
+                             {48, 97},   {17, 200},  {1000, 2},    {2, 1000}, {129, 65},
+                             {129, 64},  {37, 128},  {0, 64},      {1, 192}};
 
 // A source map at the very end of a readable region, with an inaccessible
 // page right after it, so a read past the last sample faults.
@@ -129,6 +132,28 @@ TEST_P(copy_matches_reference, u16) {
 
 INSTANTIATE_TEST_SUITE_P(sizes, copy_matches_reference, testing::ValuesIn(all_cases()),
                          case_name);
+
+// How the column pieces fall on cache lines depends on the planes' address: every variant at
+// every offset within a line, on a frame of whole-line columns with ragged edges.
+TEST(copy_matches_reference, rgb24_at_every_destination_alignment) {
+    const std::size_t width = 37, height = 128, samples = width * height * 3;
+    fenced_source<std::uint8_t> map(samples);
+    guarded_destination<std::uint8_t> expected(samples);
+    rgbd::reference_copy_rgb24_to_planes(map.data(), width, height, expected.data());
+    std::size_t count = 0;
+    const rgbd::detail::kernel_variant* variants = rgbd::detail::supported_kernel_variants(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+            guarded_destination<std::uint8_t> planes(samples + offset);
+            variants[i].rgb24(map.data(), width, height, planes.data() + offset);
+            const std::vector<std::uint8_t> all = planes.contents();
+            const bool exact =
+                std::all_of(all.begin(), all.begin() + offset,
+                            [](std::uint8_t b) { return b == guarded_destination<std::uint8_t>::kPattern; }) &&
+                std::equal(all.begin() + offset, all.end(), expected.contents().begin());
+            EXPECT_TRUE(exact && planes.guards_intact()) << variants[i].name << " at offset " << offset;
+        }
+}
 
 // The oracle itself, on hand-placed pixels: map row 0, column 1 is host row 1,
 // column 2 (1-based) with red, green, blue in planes 1..3.
