@@ -17,7 +17,7 @@ DATE="$(sed -nE "s/^Summary of changes in rgbd $VERSION \(([0-9-]+)\).*/\1/p" "$
 [ -n "$DATE" ] || { echo "make_dist: NEWS has no entry for version $VERSION" >&2; exit 1; }
 NAME="rgbd-$VERSION"
 STAGE="$(mktemp -d)"
-trap 'rm -rf "$STAGE"' EXIT
+trap 'rm -rf "$STAGE"; rm -f "${part:-}"' EXIT
 PKG="$STAGE/$NAME"
 mkdir -p "$PKG/inst/tests" "$PKG/src/common" "$PKG/src/simsensor/src" "$PKG/src/tools/rgbd_record" \
          "$PKG/src/pkg/Contents"
@@ -107,7 +107,12 @@ DESC
   echo
 } > "$PKG/INDEX"
 
-# Fixed owners, order and times: the same sources give the same tarball.
+# Fixed owners, order and times: the same sources give the same tarball. It is written beside its
+# place and renamed into it, so that a run that reads it (the Debian package's, the Octave
+# package's test, at once) never sees it half written.
+part="$(mktemp "$DIST/.$NAME.XXXXXX")"
 tar -C "$STAGE" --sort=name --owner=0 --group=0 --numeric-owner --mtime="$DATE 00:00Z" \
-    -cf - "$NAME" | gzip -n > "$DIST/$NAME.tar.gz"
+    -cf - "$NAME" | gzip -n > "$part"
+chmod 644 "$part"
+mv -f -- "$part" "$DIST/$NAME.tar.gz"
 echo "$DIST/$NAME.tar.gz (${#plugins[@]} plug-ins)"
