@@ -13,7 +13,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/available_memory.hpp"
 #include "runtime/frame_ring.hpp"
 #include "runtime/sensor_acquisition.hpp"
 #include "recording/sensor_recording.hpp"
@@ -129,20 +128,6 @@ CallOutcome refusal(const char* error_id, const std::string& message) {
   copy_text(outcome.error_id, error_id);
   copy_text(outcome.message, message.c_str());
   return outcome;
-}
-
-// Memory the system can give without swapping, from the kernel's own estimate.
-std::size_t available_memory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::size_t kib = 0;
-  std::string unit;
-  while (meminfo >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return kib * 1024;
-  }
-  struct sysinfo info;
-  if (sysinfo(&info) == 0) return std::size_t(info.freeram) * info.mem_unit;
-  return static_cast<std::size_t>(-1);
 }
 
 std::string mebibytes(std::size_t bytes) {
@@ -733,12 +718,12 @@ CallOutcome start(OpenRecord* record, const AcquisitionSettings& settings, Acqui
   const std::size_t bytes = FrameRing::bytes_for(capacity, stream_bytes);
   const FrameRing::Overflow overflow =
       settings.keep_newest ? FrameRing::Overflow::kKeepNewest : FrameRing::Overflow::kKeepOldest;
-  if (bytes > available_memory() || !acquisition->ring_.allocate(capacity, stream_bytes, overflow)) {
+  if (bytes > runtime::available_memory() || !acquisition->ring_.allocate(capacity, stream_bytes, overflow)) {
     const std::string asked = bytes == SIZE_MAX ? std::string("more bytes than an address space holds")
                                                 : std::to_string(bytes) + " bytes (" + mebibytes(bytes) + ")";
     return refusal("rgbd:outOfMemory", "a buffer of " + std::to_string(capacity) + " frame sets takes " + asked +
                                            ", more than the system has available (" +
-                                           mebibytes(available_memory()) + "); ask for a smaller buffer.");
+                                           mebibytes(runtime::available_memory()) + "); ask for a smaller buffer.");
   }
   acquisition->lost_frames_.resize(acquisition->streams_.size());
   acquisition->keep_oldest_ = !settings.keep_newest;
