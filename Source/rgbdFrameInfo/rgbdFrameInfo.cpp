@@ -21,6 +21,6 @@ RGBD_PLUGIN(rgbdFrameInfo) {
   if (!outcome.ok) throw Error(outcome.error_id, outcome.message);
 
   host::Struct info(kFrameInfoFields, kFrameInfoFieldCount);
-  put_frame_info(info, 0, handle, acquisition);
+  put_frame_info(info, 0, handle, acquisition, plays_recording(handle));
   call.set_output(0, info.release());
 }

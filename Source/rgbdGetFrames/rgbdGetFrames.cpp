@@ -296,6 +296,8 @@ RGBD_PLUGIN(rgbdGetFrames) {
   request.wait = kWaitAll;
   request.context_initialised = first.context_initialised;
   request.nodes = first.nodes;
+  std::vector<bool> playback(sensors.size());
+  for (std::size_t s = 0; s < sensors.size(); ++s) playback[s] = plays_recording(sensors[s].handle);
   for (std::size_t k = 0; k < n; ++k) {
     const LatchOutcome outcome = runtime::latch(first.objects, request);
     if (!outcome.call.ok) throw Error(outcome.call.error_id, outcome.call.message);
@@ -305,7 +307,7 @@ RGBD_PLUGIN(rgbdGetFrames) {
     if (!state.ok) throw Error(state.error_id, state.message);
     for (std::size_t s = 0; s < sensors.size(); ++s) {
       sensors[s].take(k, helper.get());
-      put_frame_info(infos[s], k, sensors[s].handle, acquisition);
+      put_frame_info(infos[s], k, sensors[s].handle, acquisition, playback[s]);
       if (helper) helper->finish();
     }
   }

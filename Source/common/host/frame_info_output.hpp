@@ -36,11 +36,16 @@ inline host::Value stream_info(const LatchedFrame& frame, bool acquiring, bool p
   return info.release();
 }
 
+// Whether the handle plays a recording: what put_frame_info's positions need, asked once per call.
+inline bool plays_recording(const DecodedHandle& handle) {
+  return handle.context_initialised && runtime::is_playback(handle.objects);
+}
+
 // Fills element index of a struct with kFrameInfoFields from the handle's latched frames: a stream
 // the handle opened, with its node there, gives its frame; the others, and acquisition when the set
 // is not acquiring, stay [].
 inline void put_frame_info(host::Struct& info, std::size_t index, const DecodedHandle& handle,
-                           const AcquisitionStatus& acquisition) {
+                           const AcquisitionStatus& acquisition, bool playback) {
   const struct {
     const char* field;
     bool opened;
@@ -48,7 +53,6 @@ inline void put_frame_info(host::Struct& info, std::size_t index, const DecodedH
   } streams[] = {{"depth", handle.nodes.depth, kDepthStream},
                  {"image", handle.nodes.image, kImageStream},
                  {"ir", handle.nodes.ir, kIrStream}};
-  const bool playback = handle.context_initialised && runtime::is_playback(handle.objects);
   for (const auto& stream : streams) {
     if (!handle.context_initialised || !stream.opened) continue;
     const LatchedFrame frame = runtime::latched_frame(handle.objects, stream.kind);
