@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "frame_sync.hpp"
 
+#include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -31,18 +33,20 @@ Registry& registry() {
 }  // namespace
 
 FrameSyncPeer::~FrameSyncPeer() {
-  // Only the partner is told: this node's own overrides are gone by now.
+  // Out of the registry first: this node's own overrides are gone by now, so nothing may find it.
+  if (context_ != nullptr) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.peers.erase(Key(context_, name_));
+    if (--r.clocks[context_].peers == 0) r.clocks.erase(context_);
+  }
+  // Only the partner is told.
   if (FrameSyncPeer* other = partner_) {
     partner_ = nullptr;
     other->partner_ = nullptr;
     other->retime();
     other->frameSyncChanged();
   }
-  if (context_ == nullptr) return;
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.peers.erase(Key(context_, name_));
-  if (--r.clocks[context_].peers == 0) r.clocks.erase(context_);
 }
 
 void FrameSyncPeer::enrol(XnContext* context, const char* instanceName) {
@@ -96,12 +100,38 @@ void FrameSyncPeer::unlink() {
   other->frameSyncChanged();
 }
 
+double FrameSyncPeer::phase() const { return kind_ == NodeKind::Image && partner_ == nullptr ? 0.5 : 0.0; }
+
+// Another camera of this node's sensor and context that runs at its frame rate, if any.
+const FrameSyncPeer* FrameSyncPeer::runningSibling() const {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (const auto& entry : r.peers) {
+    const FrameSyncPeer* other = entry.second;
+    if (other != this && entry.first.first == context_ && other->sensor_ == sensor_ && other->generating() &&
+        other->framePacer().running() && other->framesPerSecond() == framesPerSecond()) {
+      return other;
+    }
+  }
+  return nullptr;
+}
+
 FramePacer::Timing FrameSyncPeer::runTiming(XnUInt32 lastFrame) const {
   if (partner_ != nullptr && partner_->generating() && partner_->framePacer().running()) {
     return partner_->framePacer().timing();
   }
-  const double phase = kind_ == NodeKind::Image && partner_ == nullptr ? 0.5 : 0.0;
-  return FramePacer::startingNow(framesPerSecond(), phase, lastFrame);
+  FramePacer::Timing timing = FramePacer::startingNow(framesPerSecond(), phase(), lastFrame);
+  // A camera started while another of its sensor runs numbers its frames as that one does, however
+  // long after it starts (on a busy machine, periods later): frame n of each is of one instant.
+  if (const FrameSyncPeer* sibling = runningSibling()) {
+    const FramePacer::Timing& other = sibling->framePacer().timing();
+    const double periods = std::chrono::duration<double>(timing.epoch - other.epoch).count() /
+                               std::chrono::duration<double>(timing.period).count() -
+                           (phase() - sibling->phase());
+    const long long number = static_cast<long long>(other.first) + std::llround(periods);
+    if (number > static_cast<long long>(timing.first)) timing.first = static_cast<std::uint32_t>(number);
+  }
+  return timing;
 }
 
 }  // namespace rgbd_sim

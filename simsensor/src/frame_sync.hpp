@@ -34,8 +34,12 @@ class FrameSyncPeer {
   void unlink();
   FrameSyncPeer* partner() const { return partner_; }
   // When the node's context began to make map generators: its timestamps count from there, so
-  // that a context started while another runs does not inherit the other's clock.
-  FramePacer::Clock::time_point clockStart() const { return clockStart_; }
+  // that a context started while another runs does not inherit the other's clock. With the
+  // clock_skew fault, sensor i counts from i skews earlier, as devices started one after another
+  // each stamp their frames on a clock of their own.
+  FramePacer::Clock::time_point clockStart() const {
+    return clockStart_ - std::chrono::milliseconds(std::int64_t(currentSettings().clockSkewMs) * sensor_);
+  }
 
   virtual XnUInt32 latchedFrame() const = 0;
   virtual bool generating() const = 0;
@@ -45,8 +49,12 @@ class FrameSyncPeer {
   virtual void retime() = 0;
 
  protected:
-  // The timing a (re)started run takes: the running partner's when synced, else the node's own.
+  // The timing a (re)started run takes: the running partner's when synced, else the node's own,
+  // numbered as a running camera of the same sensor numbers its frames.
   FramePacer::Timing runTiming(XnUInt32 lastFrame) const;
+  // The part of a period after the sensor's clock ticks at which the camera takes its frames.
+  double phase() const;
+  const FrameSyncPeer* runningSibling() const;
   // Raises the node's frame-sync-change handlers.
   virtual void frameSyncChanged() = 0;
   // OpenNI's instance name of the node, once enrolled.
