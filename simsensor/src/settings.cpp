@@ -2,6 +2,7 @@
 #include "settings.hpp"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -56,6 +57,8 @@ void applyFault(Settings& s, const std::string& item) {
     s.failStart = true;
   else if (key == "depth_mode")
     parseMode(value, s.depthOnlyMode);
+  else if (key == "clock_skew")
+    s.clockSkewMs = static_cast<unsigned>(std::min(std::strtoul(value.c_str(), nullptr, 10), 3600000ul));
 }
 
 }  // namespace

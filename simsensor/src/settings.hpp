@@ -22,6 +22,7 @@ struct Settings {
   bool noFrameSync = false;             // no_frame_sync: depth and image offer no frame sync
   bool failStart = false;               // fail_start: depth, image and IR refuse to start
   XnMapOutputMode depthOnlyMode{0, 0, 0};  // depth_mode=WxH[@F]: the depth node's one mode (0: all)
+  unsigned clockSkewMs = 0;             // clock_skew=MS: sensor i's clock started i * MS earlier
 
   bool failsCreate(NodeKind kind) const { return failCreateMask & (1u << static_cast<unsigned>(kind)); }
   // The settings a node of this kind follows: its own stall_after=K:KIND as its stallAfter.

@@ -331,9 +331,12 @@
 %!  assert (diff (ids(2:end, :)), ones (29, 3));             # the first set as in slow_loop
 %!endfunction
 
-## A set of two sensors: one thread, one buffer, every frame of both sensors.
+## A set of two sensors: one thread, one buffer, every frame of both sensors; also when each
+## sensor stamps its frames on a clock of its own, as sensors started one after another do.
 %!test
-%! paced (@two_sensors, "", 2);
+%! for faults = {"", "clock_skew=5000"}
+%!   paced (@two_sensors, faults{1}, 2);
+%! end
 
 ## Leaving the host while acquiring and recording completes the file.
 %!test

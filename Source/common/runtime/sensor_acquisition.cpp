@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,7 @@ constexpr std::size_t kMaxOpensPerSet = 32;
 struct SetStream {
   XnNodeHandle node = nullptr;
   StreamKind kind = kDepthStream;
+  std::size_t sensor = 0;  // the open that holds it, in order of opening: its clock
 };
 
 // Frames lost between a frame a set held and the next one: a recording that starts again counts
@@ -96,7 +98,7 @@ void for_each_stream(const ContextSet* set, Visit&& visit) {
       if (node == nullptr) continue;
       if (std::find(seen, seen + count, node) != seen + count) continue;
       if (count < sizeof seen / sizeof seen[0]) seen[count++] = node;
-      visit(SetStream{node, kind});
+      visit(SetStream{node, kind, o});
     }
   }
 }
@@ -204,6 +206,10 @@ class Acquisition {
   bool register_callbacks() {
     signalled_.assign(streams_.size(), false);
     fresh_.assign(streams_.size(), false);
+    behind_.assign(streams_.size(), false);
+    std::size_t sensors = 0;
+    for (const Stream& stream : streams_) sensors = std::max(sensors, stream.id.sensor + 1);
+    clock_offset_us_.assign(sensors, kUnknownOffset);
     for (Stream& stream : streams_) {
       XnCallbackHandle callback = nullptr;
       const bool registered =
@@ -358,44 +364,89 @@ class Acquisition {
     return any && all;
   }
 
-  // True when the nodes' frames are of one instant, as a wait for all of them latches them: depth
-  // and IR of every sensor within half a period of the newest of them, colour at most a period
-  // before that. The set's lock is held.
+  bool has_depth_or_ir(std::size_t sensor) const {
+    for (const Stream& stream : streams_) {
+      if (stream.id.sensor == sensor && stream.id.kind != kImageStream) return true;
+    }
+    return false;
+  }
+
+  // Each sensor stamps its frames on a clock of its own: the difference between the host's clock
+  // and a sensor's, estimated as the smallest seen just after an update (the frame of least
+  // latency). The set's lock is held.
+  void observe_clocks() {
+    const std::int64_t now_us = now_ns() / 1000;
+    for (const Stream& stream : streams_) {
+      if (stream.id.kind == kImageStream && has_depth_or_ir(stream.id.sensor)) continue;
+      std::int64_t& offset = clock_offset_us_[stream.id.sensor];
+      offset = std::min(offset, now_us - std::int64_t(xnGetTimestamp(stream.id.node)));
+    }
+  }
+
+  // A stream's timestamp on the clock of the set's first sensor: as it is for sensors whose clocks
+  // agree with that one to within ten frame periods (one clock, or sensors started together),
+  // shifted by the clocks' difference for the others.
+  std::int64_t common_time(std::size_t stream) const {
+    const std::int64_t at = std::int64_t(xnGetTimestamp(streams_[stream].id.node));
+    const std::int64_t own = clock_offset_us_[streams_[stream].id.sensor], first = clock_offset_us_.front();
+    if (own == kUnknownOffset || first == kUnknownOffset) return at;
+    const std::int64_t shift = own - first;
+    return std::abs(shift) <= 10 * std::int64_t(streams_[stream].period_us) ? at : at + shift;
+  }
+
+  // Marks in behind_ the streams whose frames are not of the set's instant, as a wait for all of
+  // them latches them: depth and IR of every sensor within half a period of the newest of them,
+  // colour at most a period before that; true when none is behind. The set's lock is held.
   bool one_instant() {
-    std::uint64_t newest = 0, half_period = 0;
+    std::int64_t newest = std::numeric_limits<std::int64_t>::min(), half_period = 0;
     bool has_depth = false;
     for (std::size_t i = 0; i < streams_.size(); ++i) {
-      half_period = std::max(half_period, streams_[i].period_us / 2);
+      half_period = std::max<std::int64_t>(half_period, streams_[i].period_us / 2);
       if (streams_[i].id.kind == kImageStream || stalled(i)) continue;
-      newest = std::max<std::uint64_t>(newest, xnGetTimestamp(streams_[i].id.node));
+      newest = std::max(newest, common_time(i));
       has_depth = true;
     }
+    bool all = true;
     for (std::size_t i = 0; i < streams_.size(); ++i) {
+      behind_[i] = false;
       if (stalled(i)) continue;
-      const std::uint64_t at = xnGetTimestamp(streams_[i].id.node);
+      const std::int64_t at = common_time(i);
       const bool colour = streams_[i].id.kind == kImageStream;
       if (!has_depth) {
         if (colour) newest = std::max(newest, at);
         continue;
       }
-      const std::uint64_t reach = colour ? 3 * half_period : half_period;
-      if (at + reach <= newest) return false;
+      const std::int64_t reach = colour ? 3 * half_period : half_period;
+      behind_[i] = at + reach <= newest;
+      all = all && !behind_[i];
     }
-    return true;
+    return all;
   }
 
-  // One update of a live set, repeated while its frames are not of one instant (a stream whose
-  // frame came late) for up to a frame period; the set's lock is held.
+  // One update of a live set, then, while some of its frames are not of one instant (a stream
+  // whose frame came late, or an update that spanned the instant at which the next frames came),
+  // updates of the streams behind, each alone: an update of every node of several sensors can
+  // take as long as a frame period on a busy machine, and would span the next instant again.
+  // It gives up after two frame periods, and four tries, whichever comes later; the set's lock is
+  // held.
   XnStatus update_live(std::unique_lock<std::recursive_mutex>& lock) {
     XnContext* context = set_->context.GetUnderlyingObject();
     XnStatus status = xnWaitNoneUpdateAll(context);
+    observe_clocks();
     const Clock::time_point until = Clock::now() + std::chrono::microseconds(2 * streams_.front().period_us);
-    while (status == XN_STATUS_OK && !one_instant() && Clock::now() < until) {
+    for (int tries = 0; status == XN_STATUS_OK && !one_instant() && (tries < 4 || Clock::now() < until); ++tries) {
       recording::after_update(set_->context);  // a recording takes every update's frames
-      lock.unlock();
+      bool updated = false;
+      for (std::size_t i = 0; i < streams_.size() && status == XN_STATUS_OK; ++i) {
+        if (!behind_[i] || xnIsNewDataAvailable(streams_[i].id.node, nullptr) == FALSE) continue;
+        status = xnWaitAndUpdateData(streams_[i].id.node);
+        updated = true;
+      }
+      observe_clocks();
+      if (updated) continue;
+      lock.unlock();  // the streams behind have no newer frame yet
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       lock.lock();
-      status = xnWaitNoneUpdateAll(context);
     }
     return status;
   }
@@ -491,6 +542,9 @@ class Acquisition {
   std::condition_variable signal_;
   std::vector<bool> signalled_;  // by stream: a new-data event since the last update
   std::vector<bool> fresh_;      // by stream: a new frame there at the last look (the thread's own)
+  std::vector<bool> behind_;     // by stream: not of the set's instant at the last look (the thread's own)
+  static constexpr std::int64_t kUnknownOffset = std::numeric_limits<std::int64_t>::max();
+  std::vector<std::int64_t> clock_offset_us_;  // by sensor: the host's clock less its clock (the thread's own)
   Clock::time_point last_event_ = Clock::now();
   bool stopping_ = false;
   std::mutex error_mutex_;
