@@ -141,7 +141,10 @@
 %!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (struct ());
 
 ## The simulated sensor as users meet it, paced at 30 frames per second (or at the pacing given).
-%!function infos = paced_syncs (config, n, wait, index, pacing)
+## late(s) says that this process waited for a processor for a quarter of a frame period or more
+## during sync s or the one before: a reader held up so long may miss a frame, as with a real
+## sensor, and the frames it latched say nothing of the toolbox there.
+%!function [infos, late] = paced_syncs (config, n, wait, index, pacing)
 %!  if (nargin < 5)
 %!    pacing = 'paced';
 %!  end
@@ -155,16 +158,25 @@
 %!        h{k} = rgbdOpen (config, index(k));
 %!      end
 %!    end
+%!    held_up = zeros (n, 1);
 %!    for s = 1:n
+%!      snapshot = rgbd_run_delay ();
 %!      assert (rgbdSync (h{1}, struct ('wait', wait)));
 %!      for k = 1:numel (h)
 %!        infos(s, k) = rgbdFrameInfo (h{k});
 %!      end
+%!      held_up(s) = rgbd_run_delay (snapshot);
 %!    end
 %!    cellfun (@rgbdClose, h);
 %!  unwind_protect_cleanup
 %!    setenv ('RGBD_SIM_PACING', 'fast');
 %!  end_unwind_protect
+%!  late = held_up + [0; held_up(1:end-1)] >= 1 / (4 * 30);
+%!endfunction
+## Frame IDs (a row per sync) one apart, or further apart only after a sync that was late.
+%!function ok = every_frame (ids, late)
+%!  steps = diff (ids);
+%!  ok = all (all (steps == 1 | (steps > 1 & late(2:end))));
 %!endfunction
 %!function ids = frame_ids (infos, stream)
 %!  ids = arrayfun (@(i) i.(stream).frame_id, infos);
@@ -177,9 +189,9 @@
 ## 'both' skips some.
 %!test
 %! config = struct ('depth_node', struct (), 'image_node', struct ());
-%! all_frames = paced_syncs (config, 10, 'all', 0);
-%! assert (diff (frame_ids (all_frames, 'depth')), ones (9, 1));
-%! assert (diff (frame_ids (all_frames, 'image')), ones (9, 1));
+%! [all_frames, late] = paced_syncs (config, 10, 'all', 0);
+%! ids = [frame_ids(all_frames, 'depth'), frame_ids(all_frames, 'image')];
+%! assert (every_frame (ids, late), 'frame IDs %s, late %s', mat2str (ids'), mat2str (late'));
 %! both = paced_syncs (config, 10, 'both', 0);
 %! assert (any (diff (frame_ids (both, 'depth')) > 1));
 
@@ -192,8 +204,9 @@
 %! assert (stamps (synced, 'image'), stamps (synced, 'depth'));
 %! assert (all (diff (frame_ids (synced, 'depth')) >= 1));
 %! config.frame_sync = 0;
-%! free = paced_syncs (config, 4, 'all', 0);
-%! assert (abs (stamps (free, 'image') - stamps (free, 'depth')), repmat (1 / 60, 4, 1), 1e-3);
+%! [free, late] = paced_syncs (config, 4, 'all', 0);
+%! apart = abs (stamps (free, 'image') - stamps (free, 'depth'));
+%! assert (all (abs (apart - 1 / 60) < 1e-3 | late), 'colour %s s off depth', mat2str (apart', 3));
 
 ## An OpenNI XML file asks for the same with <FrameSync> in the image node's configuration, and
 ## gets it with every wait: each latch pairs depth and colour of one instant. (The file makes the
@@ -218,12 +231,12 @@
 %!test
 %! rgbd_test_sensors (2);
 %! unwind_protect
-%!   infos = paced_syncs (struct ('depth_node', struct ()), 8, 'all', [0 1]);
+%!   [infos, late] = paced_syncs (struct ('depth_node', struct ()), 8, 'all', [0 1]);
 %! unwind_protect_cleanup
 %!   rgbd_test_sensors (1);
 %! end_unwind_protect
-%! assert (diff (frame_ids (infos(:, 1), 'depth')), ones (7, 1));
-%! assert (diff (frame_ids (infos(:, 2), 'depth')), ones (7, 1));
+%! ids = frame_ids (infos, 'depth');
+%! assert (every_frame (ids, late), 'frame IDs %s, late %s', mat2str (ids'), mat2str (late'));
 
 ## Every stream starts at the same frame and stays in step, by either route and in sets of three
 ## and four sensors: an XML open latches nothing before the first sync, the first 'all' sync
@@ -246,7 +259,7 @@
 %!   for pacing = {'paced', 'fast'}
 %!     opens = {xml, []; all3, 0:2; all3, 0:3};
 %!     for k = 1:rows (opens)
-%!       infos = paced_syncs (opens{k, 1}, 6, 'all', opens{k, 2}, pacing{1});
+%!       [infos, late] = paced_syncs (opens{k, 1}, 6, 'all', opens{k, 2}, pacing{1});
 %!       depth = frame_ids (infos, 'depth');
 %!       image = frame_ids (infos, 'image');
 %!       ir = frame_ids (infos, 'ir');
@@ -254,11 +267,16 @@
 %!       lag = depth(:, 1) - image(:, 1);
 %!       # Every sensor of the set at the same frame, every frame in order, depth and IR on one
 %!       # clock; colour, taken half a period after depth, is the same frame or the one before
-%!       # (whichever the first latch found), and stays so.
+%!       # (whichever the first latch found), and stays so until a late sync.
+%!       if strcmp (pacing{1}, 'fast')
+%!         late(:) = false;
+%!       end
+%!       first_late = find ([late; true], 1);
 %!       in_step = all (all (depth == depth(:, 1))) && all (all (image == image(:, 1))) && ...
-%!                 isequal (ir, depth) && all (all (diff (ids) == 1)) && ...
-%!                 all (lag == lag(1)) && any (lag(1) == [0 1]);
-%!       assert (in_step, '%s, %d sensors: frame IDs %s', pacing{1}, columns (infos), mat2str (ids));
+%!                 isequal (ir, depth) && every_frame (ids, late) && ...
+%!                 all (lag(1:first_late-1) == lag(1)) && all (lag == 0 | lag == 1);
+%!       assert (in_step, '%s, %d sensors: frame IDs %s, late %s', pacing{1}, columns (infos), ...
+%!               mat2str (ids), mat2str (late'));
 %!     end
 %!   end
 %! unwind_protect_cleanup
