@@ -143,8 +143,14 @@
 %!  hs = {rgbdOpen(all3, 0), rgbdOpen(all3, 1), open_running(all3, 2)};
 %!  before = cellfun (@(h) latched_ids (h), hs, "UniformOutput", false);
 %!  rgbdStart (hs{1}, struct ("buffer", 300));
-%!  system (sprintf ("(sleep 1; kill -STOP %d; sleep 1.5; kill -CONT %d) >/dev/null 2>&1 &", getpid (), getpid ()));
-%!  [ids, last] = until_stalled (hs, 0.04, @one_instant);
+%!  [~, stopper] = system (sprintf ("(sleep 1; kill -STOP %d; sleep 1.5; kill -CONT %d) >/dev/null 2>&1 & echo $!", ...
+%!                                  getpid (), getpid ()));
+%!  unwind_protect
+%!    [ids, last] = until_stalled (hs, 0.04, @one_instant);
+%!  unwind_protect_cleanup
+%!    # A failure before the stop must not leave the stop to the tests that follow.
+%!    system (sprintf ("while kill -0 %s 2>/dev/null; do sleep 0.1; done", strtrim (stopper)));
+%!  end_unwind_protect
 %!  for j = 1:3
 %!    assert_counts (last(j), id_gaps (before{j}, ids{j}), sprintf ("sensor %d", j));
 %!  end
