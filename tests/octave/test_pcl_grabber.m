@@ -20,7 +20,7 @@
 %!  cleanup = onCleanup (@() unlink (out));
 %!  # No simulated sensor: the grabber's context plays the file alone.
 %!  [status, text] = system (sprintf ("RGBD_SIM_SENSORS=0 '%s' '%s' '%s' %d 2>&1", program, oni, out, n));
-%!  assert (status, 0, text);
+%!  assert (status == 0, "pcl_oni_read of %s: %s", oni, text);
 %!  fid = fopen (out, "r");
 %!  frames = zeros (0, 2);
 %!  clouds = struct ("kind", {}, "stamp", {}, "values", {});

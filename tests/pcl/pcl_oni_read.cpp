@@ -13,7 +13,7 @@
 // the depth frame that arrived last before it (for points without colour, the one they are made
 // of). It reads the file frame by frame (triggered, not streamed at the recorded rate, so that a
 // loaded machine drops no frame) and stops when every kind the grabber offers arrived FRAMES
-// times or after 8 * FRAMES reads (it makes no IR clouds of a file with colour). The exit status is 0 when a depth frame and depth
+// times, after 8 * FRAMES reads, or after a read that brought nothing within 5 s once records came (it makes no IR clouds of a file with colour). The exit status is 0 when a depth frame and depth
 // points arrived, 1 otherwise, 2 on a usage error.
 #include <pcl/io/oni_grabber.h>
 #include <pcl/point_cloud.h>
@@ -55,18 +55,25 @@ class Collector {
   void addDepthFrame(const openni_wrapper::DepthImage& depth) {
     keep(Cloud{0, depth.getFrameID(), 0, 0, depth.getTimeStamp(), {}});
   }
-  // Waits until `kinds` kinds of record have each arrived `wanted` times (true), or until none
-  // came for `idle` (false).
-  bool wait(std::size_t kinds, std::chrono::milliseconds idle) {
+  // Waits until `kinds` kinds of record have each arrived `wanted` times (true), or until the
+  // records of a read have come: the first within `first` (a busy machine may take long to
+  // convert a frame), the others each within `quiet` of the one before (false).
+  bool wait(std::size_t kinds, std::chrono::milliseconds first, std::chrono::milliseconds quiet) {
     std::unique_lock<std::mutex> lock(mutex_);
+    std::chrono::milliseconds idle = first;
     for (;;) {
       std::size_t complete = 0;
       for (const auto& count : counts_) complete += count.second >= wanted_;
       if (complete >= kinds) return true;
-      const std::size_t before = clouds_.size();
+      const std::size_t before = arrived_;
       changed_.wait_for(lock, idle);
-      if (clouds_.size() == before) return false;
+      if (arrived_ == before) return false;
+      idle = quiet;
     }
+  }
+  std::size_t arrived() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrived_;
   }
   // Whether depth frames and depth points came.
   bool done() {
@@ -82,10 +89,11 @@ class Collector {
       record.frame = lastFrame_;
       record.stamp = lastStamp_;
     }
+    ++arrived_;
+    changed_.notify_all();
     if (counts_[record.kind] >= wanted_) return;
     counts_[record.kind] += 1;
     clouds_.push_back(std::move(record));
-    changed_.notify_all();
   }
   bool write(const char* path) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -106,6 +114,7 @@ class Collector {
   std::condition_variable changed_;
   std::map<std::uint32_t, unsigned> counts_;
   std::vector<Cloud> clouds_;
+  std::size_t arrived_ = 0;  // records, kept or not
   std::uint32_t lastFrame_ = 0;
   std::uint64_t lastStamp_ = 0;
 };
@@ -151,8 +160,10 @@ int main(int argc, char** argv) {
     }
     bool complete = false;
     for (unsigned read = 0; read < 8 * frames && !complete; ++read) {
+      const std::size_t before = collector.arrived();
       grabber.start();
-      complete = collector.wait(kinds, std::chrono::milliseconds(100));
+      complete = collector.wait(kinds, std::chrono::seconds(5), std::chrono::milliseconds(100));
+      if (before > 0 && collector.arrived() == before) break;  // nothing more: the file's end
     }
     complete = collector.done();
     if (!collector.write(argv[2])) {
