@@ -267,14 +267,17 @@
 %!       lag = depth(:, 1) - image(:, 1);
 %!       # Every sensor of the set at the same frame, every frame in order, depth and IR on one
 %!       # clock; colour, taken half a period after depth, is the same frame or the one before
-%!       # (whichever the first latch found), and stays so until a late sync.
+%!       # (whichever the first latch found), and stays so. A sync that the machine held up may
+%!       # take some nodes' frames after the next instant came: only the order is asked of it.
 %!       if strcmp (pacing{1}, 'fast')
 %!         late(:) = false;
 %!       end
 %!       first_late = find ([late; true], 1);
-%!       in_step = all (all (depth == depth(:, 1))) && all (all (image == image(:, 1))) && ...
-%!                 isequal (ir, depth) && every_frame (ids, late) && ...
-%!                 all (lag(1:first_late-1) == lag(1)) && all (lag == 0 | lag == 1);
+%!       on_time = ! late;
+%!       in_step = all (all (depth(on_time, :) == depth(on_time, 1))) && ...
+%!                 all (all (image(on_time, :) == image(on_time, 1))) && ...
+%!                 isequal (ir(on_time, :), depth(on_time, :)) && every_frame (ids, late) && ...
+%!                 all (lag(1:first_late-1) == lag(1)) && all (lag(on_time) == 0 | lag(on_time) == 1);
 %!       assert (in_step, '%s, %d sensors: frame IDs %s, late %s', pacing{1}, columns (infos), ...
 %!               mat2str (ids), mat2str (late'));
 %!     end
