@@ -129,8 +129,11 @@ int main(int argc, char** argv) {
   const unsigned frames = static_cast<unsigned>(std::atoi(argv[3]));
   Collector collector(frames);
   try {
-    // Triggered: each start() reads the file's next frame.
-    pcl::ONIGrabber grabber(argv[1], false, false);
+    // Triggered: each start() reads the file's next frame. The grabber is never released: PCL
+    // 1.13's device destructor races the device's own image thread (which walks the callbacks the
+    // destructor clears) and crashed one run in seven on a busy machine; the program ends with
+    // _Exit once its output is written instead.
+    pcl::ONIGrabber& grabber = *new pcl::ONIGrabber(argv[1], false, false);
     std::size_t kinds = 1;
     using DepthFrame = void(const openni_wrapper::DepthImage::Ptr&);
     grabber.registerCallback(std::function<DepthFrame>(
@@ -168,10 +171,11 @@ int main(int argc, char** argv) {
     complete = collector.done();
     if (!collector.write(argv[2])) {
       std::fprintf(stderr, "pcl_oni_read: cannot write %s\n", argv[2]);
-      return 1;
+      std::_Exit(1);
     }
     std::printf("pcl_oni_read: %zu kinds of record%s\n", kinds, complete ? "" : ", no depth points");
-    return complete ? 0 : 1;
+    std::fflush(stdout);
+    std::_Exit(complete ? 0 : 1);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pcl_oni_read: %s\n", e.what());
     return 1;
