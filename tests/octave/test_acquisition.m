@@ -9,15 +9,6 @@
 %!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
 %!endfunction
 
-%!function id = error_of (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!function n = threads ()
 %!  n = numel (dir ("/proc/self/task")) - 2;
 %!endfunction
@@ -320,8 +311,8 @@
 %!  h0 = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 0);
 %!  h1 = open_running (struct ("depth_node", struct ()), 1);
 %!  rgbdStart (h1);                                           # the whole set, from either handle
-%!  assert (error_of (@() rgbdStart (h0)), "rgbd:alreadyAcquiring");
-%!  assert (error_of (@() rgbdOpen (struct ("ir_node", struct ()), 1)), "rgbd:acquiring");
+%!  assert (rgbd_test_error (@() rgbdStart (h0)), "rgbd:alreadyAcquiring");
+%!  assert (rgbd_test_error (@() rgbdOpen (struct ("ir_node", struct ()), 1)), "rgbd:acquiring");
 %!  ids = zeros (0, 3);
 %!  for k = 1:31
 %!    assert (rgbdSync (h0));
@@ -456,7 +447,7 @@
 
 %!function flush_and_newest (all3)
 %!  h = open_running (all3);
-%!  assert (error_of (@() rgbdSync (h, struct ("newest", true))), "rgbd:notAcquiring");
+%!  assert (rgbd_test_error (@() rgbdSync (h, struct ("newest", true))), "rgbd:notAcquiring");
 %!  lastwarn ("");
 %!  evalc ("n = rgbdFlush (h);");
 %!  [~, id] = lastwarn ();
@@ -473,7 +464,7 @@
 %!  assert (after.buffered >= state.buffered && after.dropped == state.dropped);
 %!  assert (rgbdSync (h));
 %!  assert (latched_ids (h)(1), before(1) + 1);               # the oldest unread set still
-%!  assert (error_of (@() rgbdSync (h, struct ("newest", true, "wait", "all"))), "rgbd:invalidOptions");
+%!  assert (rgbd_test_error (@() rgbdSync (h, struct ("newest", true, "wait", "all"))), "rgbd:invalidOptions");
 %!  # A flush discards the unread sets: the next set was taken after it.
 %!  pause (0.3);
 %!  assert (rgbdSync (h, struct ("newest", true)));
@@ -541,7 +532,7 @@
 %!    assert (rgbdXyzToUvz (h, xyz), uvz);
 %!    assert (rgbdSync (h, struct ("adjust_view_point", 0)));  # the view point rgbdStart set
 %!  end
-%!  assert (error_of (@() rgbdSync (h, struct ("adjust_view_point", 1))), "rgbd:acquiring");
+%!  assert (rgbd_test_error (@() rgbdSync (h, struct ("adjust_view_point", 1))), "rgbd:acquiring");
 %!  assert (rgbdSync (h));                                    # acquisition goes on
 %!  rgbdClose (h);
 %!endfunction
@@ -559,7 +550,7 @@
 %!        struct("buffer", NaN), struct("buffer", "10"), struct("overflow", "drop"), struct("overflow", 1), ...
 %!        struct("buffer", {1, 2}), 42, "buffer"};
 %! for k = 1:numel (bad)
-%!   assert ({k, error_of(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
+%!   assert ({k, rgbd_test_error(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
 %! end
 %! for buffer = [1e8, 2^31, 2^62]
 %!   try
@@ -576,10 +567,10 @@
 %! rgbdStop (h);
 %! rgbdClose (h);
 %! n = rgbdOpen (struct ());
-%! assert (error_of (@() rgbdStart (n)), "rgbd:noMapNode");
+%! assert (rgbd_test_error (@() rgbdStart (n)), "rgbd:noMapNode");
 %! rgbdClose (n);
 %! evalc ('failed = rgbdOpen ("/no/such/file.xml");');
-%! assert (error_of (@() rgbdStart (failed)), "rgbd:noMapNode");
+%! assert (rgbd_test_error (@() rgbdStart (failed)), "rgbd:noMapNode");
 %! rgbdClose (failed);
 
 ## A recording is read through the buffer too: every frame once, then false at its end, at once.

@@ -38,15 +38,7 @@
 %!endfunction
 
 %!function [id, msg] = open_error (path)
-%!  id = "";
-%!  msg = "";
-%!  try
-%!    h = rgbdOpen (path);
-%!    rgbdClose (h);
-%!  catch err
-%!    id = err.identifier;
-%!    msg = err.message;
-%!  end_try_catch
+%!  [id, msg] = rgbd_test_error (@() rgbdClose (rgbdOpen (path)));
 %!endfunction
 
 %!function n = open_descriptors ()

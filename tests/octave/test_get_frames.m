@@ -8,15 +8,6 @@
 %!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
 %!endfunction
 
-%!function id = error_of (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 ## What n loops of the three calls read from handles hs (a cell array of one set), as stacks.
 %!function f = sync_loop (hs, n)
 %!  for s = 1:numel (hs)
@@ -113,7 +104,7 @@
 ## Memory that cannot be had is refused before any set is taken.
 %!test
 %! p = open_recording ();
-%! assert (error_of (@() rgbdGetFrames (p, 2^31 - 1)), "rgbd:outOfMemory");
+%! assert (rgbd_test_error (@() rgbdGetFrames (p, 2^31 - 1)), "rgbd:outOfMemory");
 %! rgbdSync (p, struct ("wait", "all"));
 %! first = rgbdFrameInfo (p);
 %! rgbdClose (p);
@@ -139,12 +130,12 @@
 %!   "rgbd:invalidHandle",   {{a, 42}, 1}
 %! };
 %! for k = 1:rows (cases)
-%!   id = error_of (@() rgbdGetFrames (cases{k, 2}{:}));
+%!   id = rgbd_test_error (@() rgbdGetFrames (cases{k, 2}{:}));
 %!   assert (strcmp (id, cases{k, 1}), "case %d gave '%s'", k, id);
 %! end
 %! f = rgbdGetFrames ({a, b}, 1, []);
 %! assert (size (f), [1 2]);
 %! rgbdClose (p);
 %! rgbdClose (a);
-%! assert (error_of (@() rgbdGetFrames ({b, a}, 1)), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdGetFrames ({b, a}, 1)), "rgbd:closedHandle");
 %! rgbdClose (b);

@@ -33,12 +33,7 @@
 %!endfunction
 
 %!function [id, message] = open_error (varargin)
-%!  id = ""; message = "";
-%!  try
-%!    rgbdOpen (varargin{:});
-%!  catch err
-%!    id = err.identifier; message = err.message;
-%!  end
+%!  [id, message] = rgbd_test_error (@() rgbdOpen (varargin{:}));
 %!endfunction
 
 %!function path = xml_fixture (nodes)

@@ -16,15 +16,6 @@
 %!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
 %!endfunction
 
-%!function id = error_of (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!function paced_sensor ()
 %!  setenv ("RGBD_SIM_PACING", "paced");
 %!  rgbd_test_sensors (1);
@@ -108,7 +99,7 @@
 %! unwind_protect
 %!   rgbdSync (h);
 %!   before = rgbdFrameInfo (h).depth.frame_id;
-%!   if (! strcmp (error_of (@() rgbdSync (h, struct ("newest", true))), ""))
+%!   if (! strcmp (rgbd_test_error (@() rgbdSync (h, struct ("newest", true))), ""))
 %!     printf ("skipped the preview during acquisition: rgbdSync has no option newest here\n");
 %!     return;
 %!   end
@@ -162,7 +153,7 @@
 %! unsetenv ("DISPLAY");
 %! unsetenv ("WAYLAND_DISPLAY");
 %! unwind_protect
-%!   assert (error_of (@() rgbdPreview (h, struct ("duration", 1))), "rgbd:noDisplay");
+%!   assert (rgbd_test_error (@() rgbdPreview (h, struct ("duration", 1))), "rgbd:noDisplay");
 %! unwind_protect_cleanup
 %!   setenv ("DISPLAY", display);
 %!   if (! isempty (wayland))
@@ -191,7 +182,7 @@
 %!   "rgbd:tooManyInputs",  {h, struct(), 1}
 %! };
 %! for k = 1:rows (cases)
-%!   id = error_of (@() rgbdPreview (cases{k, 2}{:}));
+%!   id = rgbd_test_error (@() rgbdPreview (cases{k, 2}{:}));
 %!   assert (strcmp (id, cases{k, 1}), "case %d gave '%s'", k, id);
 %! end
 %! assert (numel (get (0, "children")), figures);

@@ -286,24 +286,14 @@
 %!   rgbd_test_sensors (3);
 %! end_unwind_protect
 
-## The identifier of the error that calling f raises; "" when it raises none.
-%!function id = error_of (f)
-%!  id = "";
-%!  try
-%!    f ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!test
 %! ## A handle whose open failed, a closed handle and bad arguments.
 %! evalc ('h = rgbdOpen ("/no/such/file.xml");');
 %! assert (h.context_initialised, 0);
 %! fail ("rgbdSensorInfo (h)", "did not succeed");
-%! assert (error_of (@() rgbdSensorInfo (h)), "rgbd:openFailed");
+%! assert (rgbd_test_error (@() rgbdSensorInfo (h)), "rgbd:openFailed");
 %! rgbdClose (h);
-%! assert (error_of (@() rgbdSensorInfo (h)), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdSensorInfo (h)), "rgbd:closedHandle");
 %!error id=rgbd:notEnoughInputs rgbdSensorInfo ()
 %!error id=rgbd:invalidHandle rgbdSensorInfo (42)
 %!error id=rgbd:tooManyInputs rgbdSensorList (1)
