@@ -4,10 +4,6 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-%!function c = all3 ()
-%!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
-%!endfunction
-
 ## What n loops of the three calls read from handles hs (a cell array of one set), as stacks.
 %!function f = sync_loop (hs, n)
 %!  for s = 1:numel (hs)
@@ -55,11 +51,11 @@
 ## Two sensors of one set: a 1-by-2 struct array, each as the loop reads it; points per sensor.
 %!test
 %! rgbd_test_sensors (2);
-%! h = {rgbdOpen(all3 (), 0), rgbdOpen(all3 (), 1)};
+%! h = {rgbdOpen(rgbd_test_all_nodes (), 0), rgbdOpen(rgbd_test_all_nodes (), 1)};
 %! got = rgbdGetFrames (h, 6, struct ("points", 1));
 %! xyz = rgbdUvzToXyz (h{2}, got(2).depth(:, :, 4));
 %! cellfun (@rgbdClose, h);
-%! h = {rgbdOpen(all3 (), 0), rgbdOpen(all3 (), 1)};
+%! h = {rgbdOpen(rgbd_test_all_nodes (), 0), rgbdOpen(rgbd_test_all_nodes (), 1)};
 %! want = sync_loop (h, 6);
 %! cellfun (@rgbdClose, h);
 %! assert_same_stacks (got, want);
@@ -86,7 +82,7 @@
 %! setenv ("RGBD_SIM_PACING", "paced");
 %! rgbd_test_sensors (1);
 %! unwind_protect
-%!   h = rgbdOpen (all3 ());
+%!   h = rgbdOpen (rgbd_test_all_nodes ());
 %!   rgbdStart (h, struct ("buffer", 60));
 %!   f = rgbdGetFrames (h, 15);
 %!   rgbdSync (h);
@@ -116,8 +112,8 @@
 ## Arguments: each refused with its identifier, and the sensor stays usable.
 %!test
 %! rgbd_test_sensors (2);
-%! a = rgbdOpen (all3 (), 0);
-%! b = rgbdOpen (all3 (), 1);
+%! a = rgbdOpen (rgbd_test_all_nodes (), 0);
+%! b = rgbdOpen (rgbd_test_all_nodes (), 1);
 %! p = open_recording ();
 %! cases = {
 %!   "rgbd:invalidArgument", {a, -1}

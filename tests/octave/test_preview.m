@@ -12,10 +12,6 @@
 %!   printf ("skipped the preview cases: no display (run under xvfb-run) or no qt or fltk toolkit\n");
 %! end
 
-%!function c = all3 ()
-%!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
-%!endfunction
-
 %!function paced_sensor ()
 %!  setenv ("RGBD_SIM_PACING", "paced");
 %!  rgbd_test_sensors (1);
@@ -49,7 +45,7 @@
 %!   return;
 %! end
 %! paced_sensor ();
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! started = tic ();
 %! fig = rgbdPreview (h, struct ("duration", 2, "point_cloud", 1));
 %! elapsed = toc (started);
@@ -78,7 +74,7 @@
 %!   return;
 %! end
 %! paced_sensor ();
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! fig = rgbdPreview (h, struct ("duration", 0.5, "streams", {{"ir", "depth"}}));
 %! pictures = findobj (fig, "-regexp", "tag", "^rgbd_preview_");
 %! [ir, depth] = rgbdInfrared (h);
@@ -94,7 +90,7 @@
 %!   return;
 %! end
 %! paced_sensor ();
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! rgbdStart (h, struct ("buffer", 300));
 %! unwind_protect
 %!   rgbdSync (h);
@@ -147,7 +143,7 @@
 ## Without a display: rgbd:noDisplay, and the sensor stays usable.
 %!test
 %! rgbd_test_sensors (1);
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! display = getenv ("DISPLAY");
 %! wayland = getenv ("WAYLAND_DISPLAY");
 %! unsetenv ("DISPLAY");
