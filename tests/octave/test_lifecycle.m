@@ -10,10 +10,6 @@
 %! cfg = struct ("depth_node", struct (), "image_node", struct ());
 %! rgbd_test_sensors (2);
 
-%!function a = address_of (h, field)
-%!  a = typecast (h.(field), "uint64");
-%!endfunction
-
 %!function assert_live_frames (h)
 %!  rgbdSync (h);
 %!  [rgb, depth] = rgbdColor (h);
@@ -73,7 +69,7 @@
 %! for k = 1:10
 %!   assert (class (h.(names{k})), "uint8");
 %!   assert (size (h.(names{k})), [1 8]);
-%!   assert (address_of (h, names{k}) != 0);
+%!   assert (rgbd_test_address (h, names{k}) != 0);
 %! end
 %! for k = 11:17
 %!   assert (h.(names{k}), 0);
@@ -315,7 +311,7 @@
 %! h0 = rgbdOpen (cfg, 0);
 %! rgbdClose (h0);
 %! h1 = rgbdOpen (cfg, 1);
-%! assert (address_of (h1, "ni_context_obj") != 0);
+%! assert (rgbd_test_address (h1, "ni_context_obj") != 0);
 %! assert ([h1.context_initialised h1.sensor_index], [1 1]);
 %! assert_live_frames (h1);
 %! rgbdClose (h1);
