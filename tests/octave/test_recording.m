@@ -27,12 +27,7 @@
 
 ## Plays a recording to its end: the number of frames it holds.
 %!function n = frames_in (file)
-%!  h = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
-%!  n = 0;
-%!  while (n < 1000 && rgbdSync (h, struct ("wait", "all")))
-%!    n = n + 1;
-%!  end
-%!  rgbdClose (h);
+%!  n = rgbd_test_frame_count (file, 1000);
 %!endfunction
 
 %!function assert_running (h)

@@ -43,12 +43,7 @@
 %!endfunction
 
 %!function n = frames_in (file)
-%!  h = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
-%!  n = 0;
-%!  while (n < 5000 && rgbdSync (h, struct ("wait", "all")))
-%!    n = n + 1;
-%!  end
-%!  rgbdClose (h);
+%!  n = rgbd_test_frame_count (file, 5000);
 %!endfunction
 
 %!function wait_for_exit (pid)
