@@ -19,10 +19,7 @@
 %!endfunction
 
 %!function xml = write_xml (dir, name, recording)
-%!  xml = fullfile (dir, [name ".xml"]);
-%!  fid = fopen (xml, "w");
-%!  fprintf (fid, "<OpenNI><ProductionNodes><Recording file=\"%s\"/></ProductionNodes></OpenNI>\n", recording);
-%!  fclose (fid);
+%!  xml = rgbd_test_recording_xml (fullfile (dir, [name ".xml"]), recording);
 %!endfunction
 
 %!function xml = write_recording (dir, name, bytes)

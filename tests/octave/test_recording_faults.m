@@ -462,10 +462,7 @@
 %! };
 %! [~, pid] = run_child (folder, code, true);
 %! pid = str2double (pid);
-%! xml = fullfile (folder, "busy.xml");
-%! fid = fopen (xml, "w");
-%! fprintf (fid, '<OpenNI><ProductionNodes><Recording file="%s"/></ProductionNodes></OpenNI>\n', busy);
-%! fclose (fid);
+%! xml = rgbd_test_recording_xml (fullfile (folder, "busy.xml"), busy);
 %! h = rgbdOpen (struct ("depth_node", struct ()));
 %! unwind_protect
 %!   for k = 1:400
