@@ -17,17 +17,6 @@
 %!  assert (any (rgb(:)));
 %!endfunction
 
-%!function with_pacing (pacing, body)
-%!  ## The simulated sensor reads its pacing when a context is initialised.
-%!  before = getenv ("RGBD_SIM_PACING");
-%!  setenv ("RGBD_SIM_PACING", pacing);
-%!  unwind_protect
-%!    body ();
-%!  unwind_protect_cleanup
-%!    setenv ("RGBD_SIM_PACING", before);
-%!  end_unwind_protect
-%!endfunction
-
 %!function [id, message] = open_error (varargin)
 %!  [id, message] = rgbd_test_error (@() rgbdOpen (varargin{:}));
 %!endfunction
@@ -142,7 +131,7 @@
 %!  rgbdClose (h);
 %!endfunction
 %!test
-%! with_pacing ("paced", @() open_large_colour ());
+%! rgbd_test_with_settings (@() open_large_colour (), "paced");
 
 ## A mode, frame rate or mirroring that a node does not offer refuses the open, at index 0 or when
 ## joining a set; the message names the node and lists the modes it offers. Nothing stays open:
@@ -187,7 +176,7 @@
 %!  rgbdClose (h);
 %!endfunction
 %!test
-%! with_pacing ("paced", @() open_analysers ());
+%! rgbd_test_with_settings (@() open_analysers (), "paced");
 
 ## Mirroring: 0 flips the picture back, NaN counts as on.
 %!function d = first_depth (mirror)
@@ -252,7 +241,7 @@
 %!  end
 %!endfunction
 %!test
-%! with_pacing ("paced", @() xml_opens_leave_sets_whole (cfg));
+%! rgbd_test_with_settings (@() xml_opens_leave_sets_whole (cfg), "paced");
 
 ## With an earlier set still open, index 1 joins the set started last, not the first one.
 %!test
