@@ -58,7 +58,11 @@ for test_file in "$ROOT"/tests/octave/test_*.m; do
 done
 cp "$ROOT/tests/octave/rgbd_test_path.m" "$ROOT/tests/octave/rgbd_test_sensors.m" "$ROOT/tests/octave/rgbd_test_skip.m" \
   "$ROOT/tests/octave/rgbd_same_frames.m" "$ROOT/tests/octave/rgbd_run_delay.m" "$PKG/inst/tests/"
-cp "$ROOT/tests/octave/rgbd_read_point_cloud.m" "$PKG/inst/tests/"
+cp "$ROOT/tests/octave/rgbd_read_point_cloud.m" "$ROOT/tests/octave/rgbd_test_error.m" \
+  "$ROOT/tests/octave/rgbd_test_all_nodes.m" "$ROOT/tests/octave/rgbd_test_assert_error.m" \
+  "$ROOT/tests/octave/rgbd_test_address.m" "$ROOT/tests/octave/rgbd_test_frame_count.m" \
+  "$ROOT/tests/octave/rgbd_test_recording_xml.m" "$ROOT/tests/octave/rgbd_test_with_settings.m" \
+  "$PKG/inst/tests/"
 cp -r "$ROOT/tests/octave/string_stand_in" "$PKG/inst/tests/"   # MATLAB's string class, stood in
 cp "$ROOT/LICENSE" "$PKG/COPYING"
 cp "$ROOT/NEWS" "$PKG/NEWS"

@@ -5,19 +5,6 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-%!function c = all3 ()
-%!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
-%!endfunction
-
-%!function id = error_of (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!function n = threads ()
 %!  n = numel (dir ("/proc/self/task")) - 2;
 %!endfunction
@@ -159,7 +146,7 @@
 %!endfunction
 
 %!test
-%! loaded (@() paced (@() counts_under_load (all3), "stall_after=240", 3));
+%! loaded (@() paced (@() counts_under_load (rgbd_test_all_nodes ()), "stall_after=240", 3));
 
 ## The first set is the first frame after the last latch, with a buffer of 300 on a busy machine.
 %!function first_set (all3)
@@ -175,7 +162,7 @@
 %!endfunction
 
 %!test
-%! loaded (@() paced (@() first_set (all3)));
+%! loaded (@() paced (@() first_set (rgbd_test_all_nodes ())));
 
 %!function every_frame (all3)
 %!  h = open_running (all3);
@@ -193,7 +180,7 @@
 
 ## A 60 ms loop for 4 s after rgbdStart with a buffer of 150 sets gets every frame of each stream.
 %!test
-%! paced (@() every_frame (all3));
+%! paced (@() every_frame (rgbd_test_all_nodes ()));
 
 %!function drops_counted (all3, overflow)
 %!  h = open_running (all3);
@@ -218,7 +205,7 @@
 ## exactly (the frame IDs show the same gaps) under both policies.
 %!test
 %! for overflow = {"keep_oldest", "keep_newest"}
-%!   loaded (@() paced (@() drops_counted (all3, overflow{1}), "stall_after=120"));
+%!   loaded (@() paced (@() drops_counted (rgbd_test_all_nodes (), overflow{1}), "stall_after=120"));
 %! end
 
 ## A recording's frame IDs and timestamps, with the depth maps of its first n frames.
@@ -288,7 +275,7 @@
 %!test
 %! file = [tempname() ".oni"];
 %! cleanup = onCleanup (@() unlink (file));
-%! paced (@() background_recording (all3, file));
+%! paced (@() background_recording (rgbd_test_all_nodes (), file));
 
 %!function recording_across_start (all3, file)
 %!  h = open_running (all3);
@@ -314,14 +301,14 @@
 %!test
 %! file = [tempname() ".oni"];
 %! cleanup = onCleanup (@() unlink (file));
-%! loaded (@() paced (@() recording_across_start (all3, file)));
+%! loaded (@() paced (@() recording_across_start (rgbd_test_all_nodes (), file)));
 
 %!function two_sensors ()
 %!  h0 = rgbdOpen (struct ("depth_node", struct (), "image_node", struct ()), 0);
 %!  h1 = open_running (struct ("depth_node", struct ()), 1);
 %!  rgbdStart (h1);                                           # the whole set, from either handle
-%!  assert (error_of (@() rgbdStart (h0)), "rgbd:alreadyAcquiring");
-%!  assert (error_of (@() rgbdOpen (struct ("ir_node", struct ()), 1)), "rgbd:acquiring");
+%!  assert (rgbd_test_error (@() rgbdStart (h0)), "rgbd:alreadyAcquiring");
+%!  assert (rgbd_test_error (@() rgbdOpen (struct ("ir_node", struct ()), 1)), "rgbd:acquiring");
 %!  ids = zeros (0, 3);
 %!  for k = 1:31
 %!    assert (rgbdSync (h0));
@@ -412,7 +399,7 @@
 ## A stalled image stream (its 8th frame is its last) does not stop the others: after the usual
 ## timeout the sets carry depth and IR without it, and rgbdFrameInfo says which stream stalled.
 %!test
-%! loaded (@() paced (@() image_stalls (all3), "stall_after=8:image"));
+%! loaded (@() paced (@() image_stalls (rgbd_test_all_nodes ()), "stall_after=8:image"));
 
 ## A slow reader of a paced recording: keeping the oldest sets, the player waits for the room
 ## each latch makes and the reader gets every frame; keeping the newest, it loses frames, each
@@ -456,7 +443,7 @@
 
 %!function flush_and_newest (all3)
 %!  h = open_running (all3);
-%!  assert (error_of (@() rgbdSync (h, struct ("newest", true))), "rgbd:notAcquiring");
+%!  assert (rgbd_test_error (@() rgbdSync (h, struct ("newest", true))), "rgbd:notAcquiring");
 %!  lastwarn ("");
 %!  evalc ("n = rgbdFlush (h);");
 %!  [~, id] = lastwarn ();
@@ -473,7 +460,7 @@
 %!  assert (after.buffered >= state.buffered && after.dropped == state.dropped);
 %!  assert (rgbdSync (h));
 %!  assert (latched_ids (h)(1), before(1) + 1);               # the oldest unread set still
-%!  assert (error_of (@() rgbdSync (h, struct ("newest", true, "wait", "all"))), "rgbd:invalidOptions");
+%!  assert (rgbd_test_error (@() rgbdSync (h, struct ("newest", true, "wait", "all"))), "rgbd:invalidOptions");
 %!  # A flush discards the unread sets: the next set was taken after it.
 %!  pause (0.3);
 %!  assert (rgbdSync (h, struct ("newest", true)));
@@ -491,7 +478,7 @@
 ## rgbdFlush discards the buffered sets and says how many; rgbdSync's newest latches a copy of
 ## the newest set and takes none from the buffer. Both need background acquisition.
 %!test
-%! paced (@() flush_and_newest (all3));
+%! paced (@() flush_and_newest (rgbd_test_all_nodes ()));
 
 ## The examples of the help texts and of the README do what their text says.
 %!function run_example (code)
@@ -541,7 +528,7 @@
 %!    assert (rgbdXyzToUvz (h, xyz), uvz);
 %!    assert (rgbdSync (h, struct ("adjust_view_point", 0)));  # the view point rgbdStart set
 %!  end
-%!  assert (error_of (@() rgbdSync (h, struct ("adjust_view_point", 1))), "rgbd:acquiring");
+%!  assert (rgbd_test_error (@() rgbdSync (h, struct ("adjust_view_point", 1))), "rgbd:acquiring");
 %!  assert (rgbdSync (h));                                    # acquisition goes on
 %!  rgbdClose (h);
 %!endfunction
@@ -549,7 +536,7 @@
 ## Property reads and writes and the sensor's conversions during acquisition give what they give
 ## without it; a view point change is refused and leaves acquisition running.
 %!test
-%! paced (@() host_calls_while_acquiring (all3));
+%! paced (@() host_calls_while_acquiring (rgbd_test_all_nodes ()));
 
 ## Options are checked before anything starts; a buffer beyond the memory there is is refused.
 %!test
@@ -559,7 +546,7 @@
 %!        struct("buffer", NaN), struct("buffer", "10"), struct("overflow", "drop"), struct("overflow", 1), ...
 %!        struct("buffer", {1, 2}), 42, "buffer"};
 %! for k = 1:numel (bad)
-%!   assert ({k, error_of(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
+%!   assert ({k, rgbd_test_error(@() rgbdStart (h, bad{k}))}, {k, "rgbd:invalidOptions"});
 %! end
 %! for buffer = [1e8, 2^31, 2^62]
 %!   try
@@ -576,10 +563,10 @@
 %! rgbdStop (h);
 %! rgbdClose (h);
 %! n = rgbdOpen (struct ());
-%! assert (error_of (@() rgbdStart (n)), "rgbd:noMapNode");
+%! assert (rgbd_test_error (@() rgbdStart (n)), "rgbd:noMapNode");
 %! rgbdClose (n);
 %! evalc ('failed = rgbdOpen ("/no/such/file.xml");');
-%! assert (error_of (@() rgbdStart (failed)), "rgbd:noMapNode");
+%! assert (rgbd_test_error (@() rgbdStart (failed)), "rgbd:noMapNode");
 %! rgbdClose (failed);
 
 ## A recording is read through the buffer too: every frame once, then false at its end, at once.

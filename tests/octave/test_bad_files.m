@@ -19,10 +19,7 @@
 %!endfunction
 
 %!function xml = write_xml (dir, name, recording)
-%!  xml = fullfile (dir, [name ".xml"]);
-%!  fid = fopen (xml, "w");
-%!  fprintf (fid, "<OpenNI><ProductionNodes><Recording file=\"%s\"/></ProductionNodes></OpenNI>\n", recording);
-%!  fclose (fid);
+%!  xml = rgbd_test_recording_xml (fullfile (dir, [name ".xml"]), recording);
 %!endfunction
 
 %!function xml = write_recording (dir, name, bytes)
@@ -38,15 +35,7 @@
 %!endfunction
 
 %!function [id, msg] = open_error (path)
-%!  id = "";
-%!  msg = "";
-%!  try
-%!    h = rgbdOpen (path);
-%!    rgbdClose (h);
-%!  catch err
-%!    id = err.identifier;
-%!    msg = err.message;
-%!  end_try_catch
+%!  [id, msg] = rgbd_test_error (@() rgbdClose (rgbdOpen (path)));
 %!endfunction
 
 %!function n = open_descriptors ()

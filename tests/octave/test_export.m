@@ -34,15 +34,6 @@
 %!  end
 %!endfunction
 
-%!function id = error_id (f)
-%!  id = "";
-%!  try
-%!    f ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 ## A whole recording and a range of it, at two depth scales: every PNG file reads back with
 ## imread as the frames rgbdColor and rgbdInfrared latch, the lists give rgbdFrameInfo's
 ## timestamps, the associations pair them per set, and the intrinsics are rgbdSensorInfo's.
@@ -164,23 +155,23 @@
 %!test
 %! out = fullfile (folder, "again");
 %! rgbdExport (oni, out, struct ("frames", [1 12]));
-%! assert (error_id (@() rgbdExport (oni, out)), "rgbd:fileExists");
+%! assert (rgbd_test_error (@() rgbdExport (oni, out)), "rgbd:fileExists");
 %! rgbdExport (oni, out, struct ("frames", [1 5], "overwrite", true, "streams", "depth"));
 %! assert (numel (dir (fullfile (out, "depth", "*.png"))), 5);
 %! assert (! exist (fullfile (out, "rgb"), "dir") && ! exist (fullfile (out, "rgb.txt"), "file"));
 %! blocker = fullfile (folder, "a_file");
 %! fclose (fopen (blocker, "w"));
-%! assert (error_id (@() rgbdExport (oni, fullfile (blocker, "sub"))), "rgbd:cannotWrite");
-%! assert (error_id (@() rgbdExport (oni, blocker)), "rgbd:cannotWrite");
-%! assert (error_id (@() rgbdExport (oni, fullfile (folder, "far"), struct ("frames", [20 31]))), "rgbd:outOfRange");
+%! assert (rgbd_test_error (@() rgbdExport (oni, fullfile (blocker, "sub"))), "rgbd:cannotWrite");
+%! assert (rgbd_test_error (@() rgbdExport (oni, blocker)), "rgbd:cannotWrite");
+%! assert (rgbd_test_error (@() rgbdExport (oni, fullfile (folder, "far"), struct ("frames", [20 31]))), "rgbd:outOfRange");
 %! assert (! exist (fullfile (folder, "far"), "dir"));
 %! live = rgbdOpen (struct ("depth_node", struct ()));
-%! assert (error_id (@() rgbdExport (live, fullfile (folder, "no_ir"), struct ("streams", "ir"))), "rgbd:invalidOptions");
-%! assert (error_id (@() rgbdExport (live, fullfile (folder, "no_ir"), struct ("frames", [1 2]))), "rgbd:invalidOptions");
+%! assert (rgbd_test_error (@() rgbdExport (live, fullfile (folder, "no_ir"), struct ("streams", "ir"))), "rgbd:invalidOptions");
+%! assert (rgbd_test_error (@() rgbdExport (live, fullfile (folder, "no_ir"), struct ("frames", [1 2]))), "rgbd:invalidOptions");
 %! assert (rgbdSync (live));                          # the sensor goes on
 %! rgbdClose (live);
-%! assert (error_id (@() rgbdExport (live, fullfile (folder, "closed"))), "rgbd:closedHandle");
-%! assert (error_id (@() rgbdExport (fullfile (folder, "missing.oni"), fullfile (folder, "m"))), "rgbd:badFile");
+%! assert (rgbd_test_error (@() rgbdExport (live, fullfile (folder, "closed"))), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdExport (fullfile (folder, "missing.oni"), fullfile (folder, "m"))), "rgbd:badFile");
 
 ## A disk that fills: the error names the frame sets written; those are complete and listed, and
 ## no later file is left.

@@ -11,15 +11,6 @@
 %!  z = zeros (480, 640, "uint16");
 %!endfunction
 
-%!function id = lasterror_id (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 ## The simulated sensor's scene (same arithmetic, same order of operations as the module's), as
 ## host arrays: element (v+1, u+1) is what the camera sees through pixel column u, row v.
 %!function [depth, rgb, ir] = sim_scene (frame, width, height, mirror, origin_x)
@@ -259,10 +250,10 @@
 %! rgbdClose (h);
 %! for f = {@rgbdColor, @rgbdInfrared}
 %!   fn = f{1};
-%!   assert (lasterror_id (@() fn ()), "rgbd:notEnoughInputs");
-%!   assert (lasterror_id (@() fn (h, 2)), "rgbd:tooManyInputs");
-%!   assert (lasterror_id (@() fn (struct ())), "rgbd:invalidHandle");
-%!   assert (lasterror_id (@() fn (h)), "rgbd:closedHandle");
+%!   assert (rgbd_test_error (@() fn ()), "rgbd:notEnoughInputs");
+%!   assert (rgbd_test_error (@() fn (h, 2)), "rgbd:tooManyInputs");
+%!   assert (rgbd_test_error (@() fn (struct ())), "rgbd:invalidHandle");
+%!   assert (rgbd_test_error (@() fn (h)), "rgbd:closedHandle");
 %! end
 %!error id=rgbd:tooManyOutputs [a, b, c] = rgbdColor (struct ());
 %!error id=rgbd:tooManyOutputs [a, b, c] = rgbdInfrared (struct ());
@@ -296,7 +287,7 @@
 %! [~, depth] = rgbdInfrared (h);
 %! assert (! isequal (depth, before));
 %! assert (scene_frame (depth, 1, false, 0) >= 0);
-%! assert (lasterror_id (@() rgbdSync (h, 1)), "rgbd:invalidOptions");
+%! assert (rgbd_test_error (@() rgbdSync (h, 1)), "rgbd:invalidOptions");
 %! rgbdClose (h);
 
 ## Options that are not a struct with a scalar adjust_view_point are refused, before anything is
@@ -309,15 +300,15 @@
 %!        struct("adjust_view_point", "on"), struct("adjust_view_point", 1i), ...
 %!        struct("adjust_view_point", [])};
 %! for k = 1:numel (bad)
-%!   ids = {lasterror_id(@() rgbdSync (h, bad{k})), lasterror_id(@() rgbdSync (failed, bad{k}))};
+%!   ids = {rgbd_test_error(@() rgbdSync (h, bad{k})), rgbd_test_error(@() rgbdSync (failed, bad{k}))};
 %!   assert ({k, ids{:}}, {k, "rgbd:invalidOptions", "rgbd:invalidOptions"});
 %! end
-%! assert (lasterror_id (@() rgbdSync ()), "rgbd:notEnoughInputs");
-%! assert (lasterror_id (@() rgbdSync (h, struct ("adjust_view_point", 1), 3)), "rgbd:tooManyInputs");
-%! assert (lasterror_id (@() rgbdSync (struct ())), "rgbd:invalidHandle");
+%! assert (rgbd_test_error (@() rgbdSync ()), "rgbd:notEnoughInputs");
+%! assert (rgbd_test_error (@() rgbdSync (h, struct ("adjust_view_point", 1), 3)), "rgbd:tooManyInputs");
+%! assert (rgbd_test_error (@() rgbdSync (struct ())), "rgbd:invalidHandle");
 %! rgbdClose (failed);
 %! rgbdClose (h);
-%! assert (lasterror_id (@() rgbdSync (h)), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdSync (h)), "rgbd:closedHandle");
 %!error id=rgbd:tooManyOutputs [a, b] = rgbdSync (struct ());
 
 ## A stalled sensor: rgbdSync says no new frames were latched, and the frames stay as they were.

@@ -162,15 +162,6 @@
 %!  end
 %!endfunction
 
-%!function id = error_of (f)
-%!  id = "";
-%!  try
-%!    f ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!function outputs = call_with_outputs (name, args, n)
 %!  outputs = cell (1, n);
 %!  [outputs{:}] = feval (name, args{:});
@@ -200,14 +191,14 @@
 %!   else
 %!     ignores_extra = ! isempty (strfind (get_help_text (name{1}), "any that are given are ignored"));
 %!     if ! isinf (most) && ! ignores_extra
-%!       id = error_of (@() feval (name{1}, num2cell (zeros (1, most + 1)){:}));
+%!       id = rgbd_test_error (@() feval (name{1}, num2cell (zeros (1, most + 1)){:}));
 %!       assert (strcmp (id, "rgbd:tooManyInputs"), "%s with %d arguments: %s", name{1}, most + 1, id);
 %!     end
 %!     if least > 0
-%!       id = error_of (@() feval (name{1}, num2cell (zeros (1, least - 1)){:}));
+%!       id = rgbd_test_error (@() feval (name{1}, num2cell (zeros (1, least - 1)){:}));
 %!       assert (strcmp (id, "rgbd:notEnoughInputs"), "%s with %d arguments: %s", name{1}, least - 1, id);
 %!     end
-%!     id = error_of (@() call_with_outputs (name{1}, num2cell (zeros (1, least)), outputs + 1));
+%!     id = rgbd_test_error (@() call_with_outputs (name{1}, num2cell (zeros (1, least)), outputs + 1));
 %!     assert (strcmp (id, "rgbd:tooManyOutputs"), "%s with %d outputs: %s", name{1}, outputs + 1, id);
 %!   end
 %! end

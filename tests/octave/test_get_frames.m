@@ -4,19 +4,6 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-%!function c = all3 ()
-%!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
-%!endfunction
-
-%!function id = error_of (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 ## What n loops of the three calls read from handles hs (a cell array of one set), as stacks.
 %!function f = sync_loop (hs, n)
 %!  for s = 1:numel (hs)
@@ -64,11 +51,11 @@
 ## Two sensors of one set: a 1-by-2 struct array, each as the loop reads it; points per sensor.
 %!test
 %! rgbd_test_sensors (2);
-%! h = {rgbdOpen(all3 (), 0), rgbdOpen(all3 (), 1)};
+%! h = {rgbdOpen(rgbd_test_all_nodes (), 0), rgbdOpen(rgbd_test_all_nodes (), 1)};
 %! got = rgbdGetFrames (h, 6, struct ("points", 1));
 %! xyz = rgbdUvzToXyz (h{2}, got(2).depth(:, :, 4));
 %! cellfun (@rgbdClose, h);
-%! h = {rgbdOpen(all3 (), 0), rgbdOpen(all3 (), 1)};
+%! h = {rgbdOpen(rgbd_test_all_nodes (), 0), rgbdOpen(rgbd_test_all_nodes (), 1)};
 %! want = sync_loop (h, 6);
 %! cellfun (@rgbdClose, h);
 %! assert_same_stacks (got, want);
@@ -95,7 +82,7 @@
 %! setenv ("RGBD_SIM_PACING", "paced");
 %! rgbd_test_sensors (1);
 %! unwind_protect
-%!   h = rgbdOpen (all3 ());
+%!   h = rgbdOpen (rgbd_test_all_nodes ());
 %!   rgbdStart (h, struct ("buffer", 60));
 %!   f = rgbdGetFrames (h, 15);
 %!   rgbdSync (h);
@@ -113,7 +100,7 @@
 ## Memory that cannot be had is refused before any set is taken.
 %!test
 %! p = open_recording ();
-%! assert (error_of (@() rgbdGetFrames (p, 2^31 - 1)), "rgbd:outOfMemory");
+%! assert (rgbd_test_error (@() rgbdGetFrames (p, 2^31 - 1)), "rgbd:outOfMemory");
 %! rgbdSync (p, struct ("wait", "all"));
 %! first = rgbdFrameInfo (p);
 %! rgbdClose (p);
@@ -125,8 +112,8 @@
 ## Arguments: each refused with its identifier, and the sensor stays usable.
 %!test
 %! rgbd_test_sensors (2);
-%! a = rgbdOpen (all3 (), 0);
-%! b = rgbdOpen (all3 (), 1);
+%! a = rgbdOpen (rgbd_test_all_nodes (), 0);
+%! b = rgbdOpen (rgbd_test_all_nodes (), 1);
 %! p = open_recording ();
 %! cases = {
 %!   "rgbd:invalidArgument", {a, -1}
@@ -139,12 +126,12 @@
 %!   "rgbd:invalidHandle",   {{a, 42}, 1}
 %! };
 %! for k = 1:rows (cases)
-%!   id = error_of (@() rgbdGetFrames (cases{k, 2}{:}));
+%!   id = rgbd_test_error (@() rgbdGetFrames (cases{k, 2}{:}));
 %!   assert (strcmp (id, cases{k, 1}), "case %d gave '%s'", k, id);
 %! end
 %! f = rgbdGetFrames ({a, b}, 1, []);
 %! assert (size (f), [1 2]);
 %! rgbdClose (p);
 %! rgbdClose (a);
-%! assert (error_of (@() rgbdGetFrames ({b, a}, 1)), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdGetFrames ({b, a}, 1)), "rgbd:closedHandle");
 %! rgbdClose (b);

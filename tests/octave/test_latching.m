@@ -3,24 +3,6 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-%!function id = lasterror_id (call)
-%!  id = '';
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
-%!function msg = lasterror_message (call)
-%!  msg = '';
-%!  try
-%!    call ();
-%!  catch err
-%!    msg = err.message;
-%!  end
-%!endfunction
-
 ## The bundled recording's depth map of frame k (the simulated scene, unmirrored, as recorded).
 %!function depth = recorded_depth (k)
 %!  [u, v] = meshgrid (0:639, 0:479);
@@ -66,10 +48,10 @@
 %! bad = {'ALL', 'al', 'all ', '', 1, {'all'}, ['al'; 'll'], struct('x', 1)};
 %! for k = 1:numel (bad)
 %!   options = struct ('wait', {bad(k)});
-%!   ids = {lasterror_id(@() rgbdSync (h, options)), lasterror_id(@() rgbdSync (failed, options))};
+%!   ids = {rgbd_test_error(@() rgbdSync (h, options)), rgbd_test_error(@() rgbdSync (failed, options))};
 %!   assert ({k, ids{:}}, {k, 'rgbd:invalidOptions', 'rgbd:invalidOptions'});
 %! end
-%! msg = lasterror_message (@() rgbdSync (h, struct ('wait', 'every')));
+%! [~, msg] = rgbd_test_error (@() rgbdSync (h, struct ('wait', 'every')));
 %! assert (~isempty (strfind (msg, '''both'', ''all'' or ''any''')), msg);
 %! rgbdClose (failed);
 %! rgbdClose (h);
@@ -132,12 +114,12 @@
 %! assert (info.depth.frame_id >= 1 && isa (info.depth.timestamp, 'double'));
 %! evalc ('failed = rgbdOpen (''/no/such/file.xml'');');
 %! assert (rgbdFrameInfo (failed), struct ('depth', [], 'image', [], 'ir', [], 'acquisition', []));
-%! assert (lasterror_id (@() rgbdFrameInfo ()), 'rgbd:notEnoughInputs');
-%! assert (lasterror_id (@() rgbdFrameInfo (h, 1)), 'rgbd:tooManyInputs');
-%! assert (lasterror_id (@() rgbdFrameInfo (struct ())), 'rgbd:invalidHandle');
+%! assert (rgbd_test_error (@() rgbdFrameInfo ()), 'rgbd:notEnoughInputs');
+%! assert (rgbd_test_error (@() rgbdFrameInfo (h, 1)), 'rgbd:tooManyInputs');
+%! assert (rgbd_test_error (@() rgbdFrameInfo (struct ())), 'rgbd:invalidHandle');
 %! rgbdClose (failed);
 %! rgbdClose (h);
-%! assert (lasterror_id (@() rgbdFrameInfo (h)), 'rgbd:closedHandle');
+%! assert (rgbd_test_error (@() rgbdFrameInfo (h)), 'rgbd:closedHandle');
 %!error id=rgbd:tooManyOutputs [a, b] = rgbdFrameInfo (struct ());
 
 ## The simulated sensor as users meet it, paced at 30 frames per second (or at the pacing given).
@@ -295,8 +277,8 @@
 %! for k = 1:rows (cases)
 %!   setenv ('RGBD_SIM_FAULTS', cases{k, 1});
 %!   unwind_protect
-%!     msg = lasterror_message (@() rgbdOpen (cases{k, 2}));
-%!     assert (lasterror_id (@() rgbdOpen (cases{k, 2})), 'rgbd:frameSyncUnavailable');
+%!     [~, msg] = rgbd_test_error (@() rgbdOpen (cases{k, 2}));
+%!     assert (rgbd_test_error (@() rgbdOpen (cases{k, 2})), 'rgbd:frameSyncUnavailable');
 %!   unwind_protect_cleanup
 %!     unsetenv ('RGBD_SIM_FAULTS');
 %!   end_unwind_protect
@@ -308,7 +290,7 @@
 %! h = rgbdOpen (struct ('depth_node', struct (), 'frame_sync', 1));
 %! assert (rgbdSync (h));
 %! rgbdClose (h);
-%! assert (lasterror_id (@() rgbdOpen (setfield (both, 'frame_sync', 'yes'))), 'rgbd:invalidConfig');
+%! assert (rgbd_test_error (@() rgbdOpen (setfield (both, 'frame_sync', 'yes'))), 'rgbd:invalidConfig');
 
 ## A sync that returns false still says which streams it moved: on a sensor that stalls (frame 4
 ## is its last), every wait's is_new is true exactly for the streams whose latched frame changed.

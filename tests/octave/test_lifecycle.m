@@ -10,10 +10,6 @@
 %! cfg = struct ("depth_node", struct (), "image_node", struct ());
 %! rgbd_test_sensors (2);
 
-%!function a = address_of (h, field)
-%!  a = typecast (h.(field), "uint64");
-%!endfunction
-
 %!function assert_live_frames (h)
 %!  rgbdSync (h);
 %!  [rgb, depth] = rgbdColor (h);
@@ -21,24 +17,8 @@
 %!  assert (any (rgb(:)));
 %!endfunction
 
-%!function with_pacing (pacing, body)
-%!  ## The simulated sensor reads its pacing when a context is initialised.
-%!  before = getenv ("RGBD_SIM_PACING");
-%!  setenv ("RGBD_SIM_PACING", pacing);
-%!  unwind_protect
-%!    body ();
-%!  unwind_protect_cleanup
-%!    setenv ("RGBD_SIM_PACING", before);
-%!  end_unwind_protect
-%!endfunction
-
 %!function [id, message] = open_error (varargin)
-%!  id = ""; message = "";
-%!  try
-%!    rgbdOpen (varargin{:});
-%!  catch err
-%!    id = err.identifier; message = err.message;
-%!  end
+%!  [id, message] = rgbd_test_error (@() rgbdOpen (varargin{:}));
 %!endfunction
 
 %!function path = xml_fixture (nodes)
@@ -78,7 +58,7 @@
 %! for k = 1:10
 %!   assert (class (h.(names{k})), "uint8");
 %!   assert (size (h.(names{k})), [1 8]);
-%!   assert (address_of (h, names{k}) != 0);
+%!   assert (rgbd_test_address (h, names{k}) != 0);
 %! end
 %! for k = 11:17
 %!   assert (h.(names{k}), 0);
@@ -151,7 +131,7 @@
 %!  rgbdClose (h);
 %!endfunction
 %!test
-%! with_pacing ("paced", @() open_large_colour ());
+%! rgbd_test_with_settings (@() open_large_colour (), "paced");
 
 ## A mode, frame rate or mirroring that a node does not offer refuses the open, at index 0 or when
 ## joining a set; the message names the node and lists the modes it offers. Nothing stays open:
@@ -196,7 +176,7 @@
 %!  rgbdClose (h);
 %!endfunction
 %!test
-%! with_pacing ("paced", @() open_analysers ());
+%! rgbd_test_with_settings (@() open_analysers (), "paced");
 
 ## Mirroring: 0 flips the picture back, NaN counts as on.
 %!function d = first_depth (mirror)
@@ -261,7 +241,7 @@
 %!  end
 %!endfunction
 %!test
-%! with_pacing ("paced", @() xml_opens_leave_sets_whole (cfg));
+%! rgbd_test_with_settings (@() xml_opens_leave_sets_whole (cfg), "paced");
 
 ## With an earlier set still open, index 1 joins the set started last, not the first one.
 %!test
@@ -320,7 +300,7 @@
 %! h0 = rgbdOpen (cfg, 0);
 %! rgbdClose (h0);
 %! h1 = rgbdOpen (cfg, 1);
-%! assert (address_of (h1, "ni_context_obj") != 0);
+%! assert (rgbd_test_address (h1, "ni_context_obj") != 0);
 %! assert ([h1.context_initialised h1.sensor_index], [1 1]);
 %! assert_live_frames (h1);
 %! rgbdClose (h1);

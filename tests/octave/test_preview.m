@@ -12,19 +12,6 @@
 %!   printf ("skipped the preview cases: no display (run under xvfb-run) or no qt or fltk toolkit\n");
 %! end
 
-%!function c = all3 ()
-%!  c = struct ("depth_node", struct (), "image_node", struct (), "ir_node", struct ());
-%!endfunction
-
-%!function id = error_of (call)
-%!  id = "";
-%!  try
-%!    call ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!function paced_sensor ()
 %!  setenv ("RGBD_SIM_PACING", "paced");
 %!  rgbd_test_sensors (1);
@@ -58,7 +45,7 @@
 %!   return;
 %! end
 %! paced_sensor ();
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! started = tic ();
 %! fig = rgbdPreview (h, struct ("duration", 2, "point_cloud", 1));
 %! elapsed = toc (started);
@@ -87,7 +74,7 @@
 %!   return;
 %! end
 %! paced_sensor ();
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! fig = rgbdPreview (h, struct ("duration", 0.5, "streams", {{"ir", "depth"}}));
 %! pictures = findobj (fig, "-regexp", "tag", "^rgbd_preview_");
 %! [ir, depth] = rgbdInfrared (h);
@@ -103,12 +90,12 @@
 %!   return;
 %! end
 %! paced_sensor ();
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! rgbdStart (h, struct ("buffer", 300));
 %! unwind_protect
 %!   rgbdSync (h);
 %!   before = rgbdFrameInfo (h).depth.frame_id;
-%!   if (! strcmp (error_of (@() rgbdSync (h, struct ("newest", true))), ""))
+%!   if (! strcmp (rgbd_test_error (@() rgbdSync (h, struct ("newest", true))), ""))
 %!     printf ("skipped the preview during acquisition: rgbdSync has no option newest here\n");
 %!     return;
 %!   end
@@ -156,13 +143,13 @@
 ## Without a display: rgbd:noDisplay, and the sensor stays usable.
 %!test
 %! rgbd_test_sensors (1);
-%! h = rgbdOpen (all3 ());
+%! h = rgbdOpen (rgbd_test_all_nodes ());
 %! display = getenv ("DISPLAY");
 %! wayland = getenv ("WAYLAND_DISPLAY");
 %! unsetenv ("DISPLAY");
 %! unsetenv ("WAYLAND_DISPLAY");
 %! unwind_protect
-%!   assert (error_of (@() rgbdPreview (h, struct ("duration", 1))), "rgbd:noDisplay");
+%!   assert (rgbd_test_error (@() rgbdPreview (h, struct ("duration", 1))), "rgbd:noDisplay");
 %! unwind_protect_cleanup
 %!   setenv ("DISPLAY", display);
 %!   if (! isempty (wayland))
@@ -191,7 +178,7 @@
 %!   "rgbd:tooManyInputs",  {h, struct(), 1}
 %! };
 %! for k = 1:rows (cases)
-%!   id = error_of (@() rgbdPreview (cases{k, 2}{:}));
+%!   id = rgbd_test_error (@() rgbdPreview (cases{k, 2}{:}));
 %!   assert (strcmp (id, cases{k, 1}), "case %d gave '%s'", k, id);
 %! end
 %! assert (numel (get (0, "children")), figures);

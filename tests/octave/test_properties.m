@@ -7,16 +7,6 @@
 %!  h = rgbdOpen (struct ("depth_node", struct ()));
 %!endfunction
 
-%!function assert_error_id (f, id)
-%!  try
-%!    f ();
-%!  catch err
-%!    assert (err.identifier, id);
-%!    return;
-%!  end_try_catch
-%!  error ("expected error %s, got none", id);
-%!endfunction
-
 %!test  # every integer name reaches the depth node and reads back; both plug-ins list it alike
 %! names = {"Gain", "HoleFilter", "MinDepthValue", "MaxDepthValue", "ShadowValue", ...
 %!          "NoSampleValue", "Registration", "RegistrationType", "WhiteBalancedEnabled", ...
@@ -228,22 +218,22 @@
 %!test  # argument errors with a live handle; "S2D" cannot be written, whatever the nodes
 %! h = open_depth ();
 %! unwind_protect
-%!   assert_error_id (@() rgbdReadParam (h, 5), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdReadParam (h, {"Gain"}), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdReadParam (h, ["Ga"; "in"]), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdWriteParam (h, 5, 1), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, 5), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, {"Gain"}), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, ["Ga"; "in"]), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdWriteParam (h, 5, 1), "rgbd:invalidArgument");
 %!   for bad = {"50", [1 2], [], 1i, {1}, struct()}
-%!     assert_error_id (@() rgbdWriteParam (h, "Gain", bad{1}), "rgbd:invalidArgument");
+%!     rgbd_test_assert_error (@() rgbdWriteParam (h, "Gain", bad{1}), "rgbd:invalidArgument");
 %!   end
-%!   assert_error_id (@() rgbdWriteParam (h, "S2D", 1), "rgbd:readOnlyProperty");
+%!   rgbd_test_assert_error (@() rgbdWriteParam (h, "S2D", 1), "rgbd:readOnlyProperty");
 %!   no_depth = h;  no_depth.has_depth_node = 0;
-%!   assert_error_id (@() rgbdWriteParam (no_depth, "S2D", 1), "rgbd:readOnlyProperty");
+%!   rgbd_test_assert_error (@() rgbdWriteParam (no_depth, "S2D", 1), "rgbd:readOnlyProperty");
 %!   assert (numel (rgbdReadParam (h, "S2D")), 2048);
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
 %! end_unwind_protect
-%! assert_error_id (@() rgbdReadParam (h, "Gain"), "rgbd:closedHandle");
-%! assert_error_id (@() rgbdWriteParam (h, "Gain", 1), "rgbd:closedHandle");
+%! rgbd_test_assert_error (@() rgbdReadParam (h, "Gain"), "rgbd:closedHandle");
+%! rgbd_test_assert_error (@() rgbdWriteParam (h, "Gain", 1), "rgbd:closedHandle");
 
 %!error id=rgbd:notEnoughInputs rgbdReadParam (struct ())
 %!error id=rgbd:tooManyInputs rgbdReadParam (struct (), "Gain", 1)

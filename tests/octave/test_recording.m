@@ -27,12 +27,7 @@
 
 ## Plays a recording to its end: the number of frames it holds.
 %!function n = frames_in (file)
-%!  h = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
-%!  n = 0;
-%!  while (n < 1000 && rgbdSync (h, struct ("wait", "all")))
-%!    n = n + 1;
-%!  end
-%!  rgbdClose (h);
+%!  n = rgbd_test_frame_count (file, 1000);
 %!endfunction
 
 %!function assert_running (h)
@@ -295,14 +290,6 @@
 %! assert (recorded >= 10 / 30);        # 12 frames at 30 per second, paced
 %! assert (played >= 10 / 30);          # played at the recorded rate
 
-## An XML file that plays the recording file.
-%!function xml = xml_playing (file)
-%!  xml = [file ".xml"];
-%!  fid = fopen (xml, "w");
-%!  fprintf (fid, "<OpenNI><ProductionNodes><Recording file=\"%s\"/></ProductionNodes></OpenNI>\n", file);
-%!  fclose (fid);
-%!endfunction
-
 ## Recordings without a depth node play alone while paced sensors are attached, by .oni and by
 ## XML: no user generator pulls the sensor's live depth node into the playback, and every frame
 ## comes in order, as fast as read and at the recorded rate.
@@ -319,7 +306,7 @@
 %!       sync_one (h);
 %!     end
 %!     rgbdClose (h);
-%!     for route = {file, xml_playing(file)}
+%!     for route = {file, rgbd_test_recording_xml([file ".xml"], file)}
 %!       for speed = [0 1]
 %!         p = rgbdOpen (route{1}, struct ("repeat", 0, "playback_speed", speed));
 %!         where = sprintf ("%s at speed %d", route{1}, speed);
@@ -522,10 +509,7 @@
 %! writing = fullfile (folder, "writing_named.oni");
 %! rgbdRecord (live, writing);
 %! sync_one (live);
-%! xml = fullfile (folder, "writing_named.xml");
-%! fid = fopen (xml, "w");
-%! fprintf (fid, '<OpenNI><ProductionNodes><Recording file="%s"/></ProductionNodes></OpenNI>\n', writing);
-%! fclose (fid);
+%! xml = rgbd_test_recording_xml (fullfile (folder, "writing_named.xml"), writing);
 %! for route = {writing, xml}
 %!   try
 %!     rgbdOpen (route{1});

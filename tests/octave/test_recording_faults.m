@@ -43,12 +43,7 @@
 %!endfunction
 
 %!function n = frames_in (file)
-%!  h = rgbdOpen (file, struct ("repeat", 0, "playback_speed", 0));
-%!  n = 0;
-%!  while (n < 5000 && rgbdSync (h, struct ("wait", "all")))
-%!    n = n + 1;
-%!  end
-%!  rgbdClose (h);
+%!  n = rgbd_test_frame_count (file, 5000);
 %!endfunction
 
 %!function wait_for_exit (pid)
@@ -467,10 +462,7 @@
 %! };
 %! [~, pid] = run_child (folder, code, true);
 %! pid = str2double (pid);
-%! xml = fullfile (folder, "busy.xml");
-%! fid = fopen (xml, "w");
-%! fprintf (fid, '<OpenNI><ProductionNodes><Recording file="%s"/></ProductionNodes></OpenNI>\n', busy);
-%! fclose (fid);
+%! xml = rgbd_test_recording_xml (fullfile (folder, "busy.xml"), busy);
 %! h = rgbdOpen (struct ("depth_node", struct ()));
 %! unwind_protect
 %!   for k = 1:400

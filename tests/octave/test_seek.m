@@ -9,15 +9,6 @@
 %! oni = regexprep (xml, "xml$", "oni");
 %! every = struct ("wait", "all");
 
-%!function id = error_id (f)
-%!  id = "";
-%!  try
-%!    f ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 ## Every frame of a sequential read: depth, colour and IR maps and each stream's position.
 %!function [depth, rgb, at, ir] = read_all (h, n)
 %!  depth = cell (1, n); rgb = cell (1, n); ir = cell (1, n); at = zeros (n, 3);
@@ -113,14 +104,14 @@
 %! rgbdSync (live);
 %! assert (isempty (rgbdFrameInfo (live).depth.position));
 %! assert (isempty (rgbdSensorInfo (live).recording));
-%! assert (error_id (@() rgbdSeek (live, 1)), "rgbd:notPlayback");
+%! assert (rgbd_test_error (@() rgbdSeek (live, 1)), "rgbd:notPlayback");
 %! rgbdClose (live);
 
 ## The refusals; the playback reads on after each.
 %!test
 %! h = rgbdOpen (oni, struct ("repeat", false, "playback_speed", 0));
 %! for bad = {0, -1, 1.5, NaN, Inf, [1 2], "3", true, complex(2, 1)}
-%!   assert (error_id (@() rgbdSeek (h, bad{1})), "rgbd:invalidArgument");
+%!   assert (rgbd_test_error (@() rgbdSeek (h, bad{1})), "rgbd:invalidArgument");
 %! end
 %! try
 %!   rgbdSeek (h, 31);
@@ -132,12 +123,12 @@
 %! rgbdSeek (h, 30);
 %! assert (rgbdSync (h, every));
 %! assert (! rgbdSync (h, every));                          # the end of a recording that plays once
-%! assert (error_id (@() rgbdSeek (h, 1)), "rgbd:endOfRecording");
+%! assert (rgbd_test_error (@() rgbdSeek (h, 1)), "rgbd:endOfRecording");
 %! rgbdClose (h);
-%! assert (error_id (@() rgbdSeek (h, 1)), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdSeek (h, 1)), "rgbd:closedHandle");
 %! h = rgbdOpen (xml);
 %! rgbdStart (h);
-%! assert (error_id (@() rgbdSeek (h, 2)), "rgbd:acquiring");
+%! assert (rgbd_test_error (@() rgbdSeek (h, 2)), "rgbd:acquiring");
 %! rgbdStop (h);
 %! left = [rgbdFrameInfo(h).depth.position, 0](1);            # the frame the thread left, if any
 %! k = mod (left + 10, 30) + 1;                                 # another one

@@ -8,18 +8,6 @@
 %! addpath (fullfile (fileparts (which ("rgbd_test_path")), "string_stand_in"));   # string scalars
 %! sims = {"SIM7301", "SIM2514", "SIM9026"};   # the simulated sensors' serials, by index
 
-%!function with_settings (faults, pacing, body)
-%!  old = {getenv("RGBD_SIM_FAULTS"), getenv("RGBD_SIM_PACING")};
-%!  setenv ("RGBD_SIM_FAULTS", faults);
-%!  setenv ("RGBD_SIM_PACING", pacing);
-%!  unwind_protect
-%!    body ();
-%!  unwind_protect_cleanup
-%!    setenv ("RGBD_SIM_FAULTS", old{1});
-%!    setenv ("RGBD_SIM_PACING", old{2});
-%!  end_unwind_protect
-%!endfunction
-
 ## The depth that pixel (320, 0) of a 640x480 map sees: the back wall, at 4000 + 500 s mm on sensor s.
 %!function s = sensor_seen (h)
 %!  rgbdSync (h);
@@ -272,7 +260,7 @@
 %!test
 %! ## A driver whose depth node offers only 400x300: the default struct opens it at that mode, at
 %! ## the pace users meet; a mode asked for explicitly is still refused.
-%! with_settings ("depth_mode=400x300", "paced", @() default_struct_opens_the_only_mode ());
+%! rgbd_test_with_settings (@() default_struct_opens_the_only_mode (), "paced", "depth_mode=400x300");
 
 
 %!test
@@ -286,24 +274,14 @@
 %!   rgbd_test_sensors (3);
 %! end_unwind_protect
 
-## The identifier of the error that calling f raises; "" when it raises none.
-%!function id = error_of (f)
-%!  id = "";
-%!  try
-%!    f ();
-%!  catch err
-%!    id = err.identifier;
-%!  end
-%!endfunction
-
 %!test
 %! ## A handle whose open failed, a closed handle and bad arguments.
 %! evalc ('h = rgbdOpen ("/no/such/file.xml");');
 %! assert (h.context_initialised, 0);
 %! fail ("rgbdSensorInfo (h)", "did not succeed");
-%! assert (error_of (@() rgbdSensorInfo (h)), "rgbd:openFailed");
+%! assert (rgbd_test_error (@() rgbdSensorInfo (h)), "rgbd:openFailed");
 %! rgbdClose (h);
-%! assert (error_of (@() rgbdSensorInfo (h)), "rgbd:closedHandle");
+%! assert (rgbd_test_error (@() rgbdSensorInfo (h)), "rgbd:closedHandle");
 %!error id=rgbd:notEnoughInputs rgbdSensorInfo ()
 %!error id=rgbd:invalidHandle rgbdSensorInfo (42)
 %!error id=rgbd:tooManyInputs rgbdSensorList (1)

@@ -26,10 +26,6 @@
 %!  end
 %!endfunction
 
-%!function a = address_of (h, field)
-%!  a = typecast (h.(field), "uint64");
-%!endfunction
-
 ## Handles that are not a live sensor handle, made from the live handle h, with what a plug-in
 ## given each must raise ("" where it is still h's handle and gives a result).
 %!function v = bad_handles (h)
@@ -45,7 +41,7 @@
 %!  end
 %!  for k = 1:10
 %!    f = fields{k};
-%!    a = address_of (h, f);
+%!    a = rgbd_test_address (h, f);
 %!    other = fields{mod (k, 10) + 1};
 %!    wrong = {"double", double(h.(f)), "rgbd:invalidHandle"; "int8", int8(h.(f)), "rgbd:invalidHandle";
 %!             "4 bytes", h.(f)(1:4), "rgbd:invalidHandle"; "9 bytes", [h.(f) uint8(0)], "rgbd:invalidHandle";

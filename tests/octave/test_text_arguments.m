@@ -9,18 +9,6 @@
 %! addpath (stand_in);
 %! rgbd_test_sensors (1);
 
-%!function assert_error_id (call, id)
-%!  try
-%!    call ();
-%!  catch err
-%!    if ! strcmp (err.identifier, id)
-%!      error ("%s expected, got %s: %s", id, err.identifier, err.message);
-%!    end
-%!    return;
-%!  end
-%!  error ("no error raised, %s expected", id);
-%!endfunction
-
 ## The plug-ins: a path and property names as string scalars give what the character vectors give.
 %!test
 %! assert (isa (string ("Gain"), "string") && ! ischar (string ("Gain")));
@@ -34,22 +22,22 @@
 %!   assert (rgbdReadParam (h, string ("S2D")), rgbdReadParam (h, "S2D"));
 %!   assert (rgbdReadParam (h, string ("")), 0);                 # an unlisted name reads 0
 %!   assert (rgbdSync (h, struct ("wait", string ("all"))));
-%!   assert_error_id (@() rgbdSync (h, struct ("wait", string ("often"))), "rgbd:invalidOptions");
-%!   assert_error_id (@() rgbdSync (h, struct ("wait", string ())), "rgbd:invalidOptions");
-%!   assert_error_id (@() rgbdReadParam (h, string ()), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdWriteParam (h, string (), 1), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdReadParam (h, {"Gain"}), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdReadParam (h, ["Ga"; "in"]), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdSync (h, struct ("wait", string ("often"))), "rgbd:invalidOptions");
+%!   rgbd_test_assert_error (@() rgbdSync (h, struct ("wait", string ())), "rgbd:invalidOptions");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, string ()), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdWriteParam (h, string (), 1), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, {"Gain"}), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, ["Ga"; "in"]), "rgbd:invalidArgument");
 %!   ## A NUL would cut the text short: the call would act on another name than the one given.
-%!   assert_error_id (@() rgbdReadParam (h, ["Gain" char(0) "x"]), "rgbd:invalidArgument");
-%!   assert_error_id (@() rgbdWriteParam (h, string (["Gain" char(0)]), 1), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdReadParam (h, ["Gain" char(0) "x"]), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbdWriteParam (h, string (["Gain" char(0)]), 1), "rgbd:invalidArgument");
 %! unwind_protect_cleanup
 %!   rgbdClose (h);
 %! end_unwind_protect
-%! assert_error_id (@() rgbdOpen (string ()), "rgbd:invalidArgument");
+%! rgbd_test_assert_error (@() rgbdOpen (string ()), "rgbd:invalidArgument");
 %! ## A path with a NUL is a bad file name, as a character vector or as a string scalar.
-%! assert_error_id (@() rgbdOpen (string ([rgbd_test_path("recording") char(0) ".other"])), "rgbd:badFile");
-%! assert_error_id (@() rgbdOpen ([rgbd_test_path("recording") char(0) ".other"]), "rgbd:badFile");
+%! rgbd_test_assert_error (@() rgbdOpen (string ([rgbd_test_path("recording") char(0) ".other"])), "rgbd:badFile");
+%! rgbd_test_assert_error (@() rgbdOpen ([rgbd_test_path("recording") char(0) ".other"]), "rgbd:badFile");
 
 ## The toolbox's own functions.
 %!test
@@ -59,7 +47,7 @@
 %!   prefix = rgbd_simulated_sensor (2, string ("pacing"), string ("fast"), string ("faults"), string (""));
 %!   assert (getenv ("OPEN_NI_INSTALL_PATH"), prefix);
 %!   assert (rgbdSensorCount (), 2);
-%!   assert_error_id (@() rgbd_simulated_sensor (1, string ("pacing"), string ()), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbd_simulated_sensor (1, string ("pacing"), string ()), "rgbd:invalidArgument");
 %!   rgbd_simulated_sensor (string ("off"));
 %!   assert (! strcmp (getenv ("OPEN_NI_INSTALL_PATH"), prefix));
 %! unwind_protect_cleanup
@@ -82,7 +70,7 @@
 %!   evalc ("files = rgbd_build (string (folder), true, string ('matlab'));");
 %!   assert (any (strcmp (files, "rgbdOpen.mexa64")));
 %!   assert (! exist (folder, "dir"));
-%!   assert_error_id (@() rgbd_build (string (), true), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbd_build (string (), true), "rgbd:invalidArgument");
 %! unwind_protect_cleanup
 %!   rmpath (packaging);
 %! end_unwind_protect
@@ -97,7 +85,7 @@
 %!     info = imfinfo (pictures{k});
 %!     assert (info.Width > 100 && info.Height > 100, pictures{k});
 %!   end
-%!   assert_error_id (@() rgbd_demo (string ()), "rgbd:invalidArgument");
+%!   rgbd_test_assert_error (@() rgbd_demo (string ()), "rgbd:invalidArgument");
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   if exist (out, "dir"), rmdir (out, "s"); end
