@@ -40,12 +40,14 @@
 %!  fclose (fid);
 %!endfunction
 
-## The toolbox's frames of the same file, in order.
+## The toolbox's first n frames of the same file (or all it holds), in order.
 %!function frames = toolbox_read (oni, n)
 %!  h = rgbdOpen (oni, struct ("repeat", false, "playback_speed", 0));
 %!  cleanup = onCleanup (@() rgbdClose (h));
 %!  for k = 1:n
-%!    assert (rgbdSync (h, struct ("wait", "all")));
+%!    if ! rgbdSync (h, struct ("wait", "all"))
+%!      break;
+%!    end
 %!    info = rgbdFrameInfo (h);
 %!    f = struct ("id", info.depth.frame_id, "stamp", round (info.depth.timestamp * 1e6));
 %!    if h.has_image_node
@@ -146,7 +148,9 @@
 %!   [pcl_frames, clouds] = pcl_read (program, files{k, 1}, 3);
 %!   kinds = unique ([clouds.kind]);
 %!   assert (any (kinds == 1), "%s: no points", files{k, 1});
-%!   problem = compare (pcl_frames, clouds, toolbox_read (files{k, 1}, 4));
+%!   # The grabber reads up to 8 frames per cloud it is asked for until each kind came (on a busy
+%!   # machine its synchronizer may pair the first colour frames late).
+%!   problem = compare (pcl_frames, clouds, toolbox_read (files{k, 1}, 8 * 3));
 %!   assert (isempty (problem), "%s: %s", files{k, 1}, problem);
 %!   printf ("%s: clouds of kinds %s agree\n", files{k, 1}, mat2str (kinds));
 %! end
