@@ -63,7 +63,8 @@ SensorObjects open_sensor(rgbd::SensorConfig config, NodeFlags& flags) {
       return objects;
     }
     rgbd::runtime::close(objects, kEverything, true);
-    if (config.ir.requested && config.image.requested && outcome.refused) {
+    // Depth and colour started, and then IR could not.
+    if (outcome.refused && config.ir.requested && outcome.flags.depth && outcome.flags.image && !outcome.flags.ir) {
       std::fprintf(stderr, "rgbd_record: IR cannot stream together with colour here (%s), recording without IR\n",
                    outcome.message);
       config.ir.requested = false;
