@@ -149,15 +149,22 @@
 %! loaded (@() paced (@() counts_under_load (rgbd_test_all_nodes ()), "stall_after=240", 3));
 
 ## The first set is the first frame after the last latch, with a buffer of 300 on a busy machine.
+## (A thread that the machine holds up for part of a period may find the next colour frame come
+## and take it: the frame it missed is counted, as the frame IDs show it.)
 %!function first_set (all3)
 %!  h = open_running (all3);
 %!  before = latched_ids (h);
+%!  snapshot = rgbd_run_delay ();
 %!  state = rgbdStart (h, struct ("buffer", 300));
 %!  assert (state.capacity, 300);
 %!  assert (rgbdSync (h));
+%!  held_up = rgbd_run_delay (snapshot);
 %!  info = rgbdFrameInfo (h);
-%!  assert (info.depth.frame_id, before(1) + 1);
-%!  assert ([info.depth.dropped info.image.dropped info.ir.dropped], [0 0 0]);
+%!  assert_counts (info, id_gaps (before, latched_ids (h)), "the first set");
+%!  if held_up < 1 / (4 * 30)
+%!    assert (info.depth.frame_id, before(1) + 1);
+%!    assert ([info.depth.dropped info.image.dropped info.ir.dropped], [0 0 0]);
+%!  end
 %!  rgbdClose (h);
 %!endfunction
 

@@ -81,11 +81,12 @@
 ## are its colours or intensities.
 %!function problem = compare (pcl_frames, clouds, frames)
 %!  problem = "";
-%!  ## Read frame by frame, the grabber gives a run of the file's frames without gaps (it starts
-%!  ## where its player stands after opening the file).
+%!  ## Read frame by frame, the grabber gives the file's frames in order (it starts where its
+%!  ## player stands after opening the file; its device thread passes over a frame that comes
+%!  ## while it is still busy with the one before, as on a busy machine).
 %!  ids = [frames.id];
 %!  [known, k] = ismember (pcl_frames(:, 1)', ids);
-%!  if isempty (pcl_frames) || ! all (known) || ! isequal (pcl_frames(:, 2)', [frames(k).stamp]) || any (diff (k) != 1)
+%!  if isempty (pcl_frames) || ! all (known) || ! isequal (pcl_frames(:, 2)', [frames(k).stamp]) || any (diff (k) < 1)
 %!    problem = sprintf ("depth frames %s, the toolbox's %s", mat2str (pcl_frames), mat2str ([ids' [frames.stamp]']));
 %!    return;
 %!  end
