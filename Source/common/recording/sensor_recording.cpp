@@ -413,6 +413,14 @@ void after_update(xn::Context& context) {
   }
 }
 
+void record_frames(xn::Context& context) {
+  const std::lock_guard<std::recursive_mutex> lock(guard());
+  for (const auto& entry : recordings()) {
+    Recording* r = entry.second;
+    if (r != nullptr && r->context == &context) r->recorder.Record();
+  }
+}
+
 void note_playback(xn::Context& context) {
   const std::lock_guard<std::recursive_mutex> lock(guard());
   xn::NodeInfoList players;

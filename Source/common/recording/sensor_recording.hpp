@@ -24,6 +24,10 @@ bool is_being_written(const char* path);
 // sync to report.
 void after_update(xn::Context& context);
 
+// Has the recorders of the context record the frames that updates of single nodes took: only an
+// update of the whole context records by itself. A recorder writes a node's frame once.
+void record_frames(xn::Context& context);
+
 // Notes the files that the players of a newly opened context play, as they are named now (a
 // relative name means the current folder of the open), and holds a shared lock on each, so that no
 // recording of this or another process replaces them while they are played.

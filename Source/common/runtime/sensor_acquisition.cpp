@@ -435,15 +435,17 @@ class Acquisition {
     observe_clocks();
     const Clock::time_point until = Clock::now() + std::chrono::microseconds(2 * streams_.front().period_us);
     for (int tries = 0; status == XN_STATUS_OK && !one_instant() && (tries < 4 || Clock::now() < until); ++tries) {
-      recording::after_update(set_->context);  // a recording takes every update's frames
       bool updated = false;
       for (std::size_t i = 0; i < streams_.size() && status == XN_STATUS_OK; ++i) {
         if (!behind_[i] || xnIsNewDataAvailable(streams_[i].id.node, nullptr) == FALSE) continue;
         status = xnWaitAndUpdateData(streams_[i].id.node);
         updated = true;
       }
-      observe_clocks();
-      if (updated) continue;
+      if (updated) {
+        recording::record_frames(set_->context);  // a recording holds every frame a set may carry
+        observe_clocks();
+        continue;
+      }
       lock.unlock();  // the streams behind have no newer frame yet
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       lock.lock();
